@@ -1,0 +1,19 @@
+# qv_add_unit_test(name SOURCES ... LIBS ...): one GoogleTest executable, run natively or under Wine.
+function(qv_add_unit_test name)
+  if(NOT QORVELAN_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main qv_warnings)
+  target_compile_definitions(${name} PRIVATE
+    QV_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"
+    QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(CMAKE_CROSSCOMPILING)
+    target_link_options(${name} PRIVATE -static)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+      TEST_PREFIX "wine." PROPERTIES LABELS "unit;wine")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
+  endif()
+endfunction()

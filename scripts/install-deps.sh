@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need.
+# Idempotent: packages already present are skipped by apt-get.
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: run as root (apt-get needs it)" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+
+build_pkgs=(
+  build-essential cmake ninja-build pkg-config git
+  libgtk-3-dev libwebkit2gtk-4.1-dev libglib2.0-dev
+  googletest libgtest-dev libgmock-dev
+  libexpected-dev nlohmann-json3-dev
+  python3 python3-idna unicode-data
+)
+run_pkgs=(
+  xvfb xauth xdotool x11-utils imagemagick dbus-x11
+  fonts-dejavu-core
+)
+# Wine must come without recommends: they pull in 32-bit Wine, and i386 is not enabled.
+windows_pkgs=(
+  g++-mingw-w64-x86-64-posix wine64 wine python3-pefile
+  fonts-wine fonts-liberation libgnutls30 libdbus-1-3 libfreetype6 libfontconfig1
+  libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxfixes3 libxinerama1
+  libxxf86vm1
+)
+
+want=("${build_pkgs[@]}" "${run_pkgs[@]}")
+if [ "${1:-}" != "--no-windows" ]; then
+  want+=("${windows_pkgs[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
