@@ -1,0 +1,37 @@
+#pragma once
+// What each platform backend provides. One implementation per platform, chosen by CMake
+// (gtk/ on Linux, win32/ on Windows). All functions but post_to_loop and on_loop_thread must be
+// called on the loop thread.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <tl/expected.hpp>
+
+#include "definition/application_context.hpp"
+#include "framework/window_options.hpp"
+
+namespace qv::framework::backend {
+
+struct NativeWindow;  // defined by the backend
+
+// Prepares the windowing system on the calling thread, which becomes the loop thread.
+[[nodiscard]] tl::expected<void, std::string> initialise();
+
+[[nodiscard]] bool on_loop_thread();
+
+// Queues work to the loop thread; queued work runs in order. False when the loop no longer runs.
+[[nodiscard]] bool post_to_loop(std::function<void()> work);
+
+// Runs the loop; calls on_ready once when it is running. Ends the process with status 0 when the
+// last window has closed.
+[[noreturn]] void run_loop(std::function<void()> on_ready);
+
+[[nodiscard]] tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(
+    const WindowOptions& options, const definition::ApplicationContext& context);
+
+[[nodiscard]] tl::expected<void, std::string> show_window(NativeWindow& window);
+[[nodiscard]] tl::expected<void, std::string> focus_window(NativeWindow& window);
+
+}  // namespace qv::framework::backend

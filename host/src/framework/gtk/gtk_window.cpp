@@ -1,0 +1,190 @@
+// GTK window with a WebKitGTK web view.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "framework/backend.hpp"
+#include "framework/gtk/gtk_state.hpp"
+
+namespace qv::framework::backend {
+
+struct NativeWindow {
+  GtkWindow* window = nullptr;  // null once the user has closed it
+  WebKitWebView* view = nullptr;
+  NavigationHook on_navigation;
+  NewWindowHook on_new_window;
+};
+
+namespace {
+
+// The framework owns every open window until the user closes it, whatever handles exist.
+std::vector<std::shared_ptr<NativeWindow>>& open_windows() {
+  static std::vector<std::shared_ptr<NativeWindow>> windows;
+  return windows;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* native = static_cast<NativeWindow*>(data);
+  native->window = nullptr;
+  native->view = nullptr;
+  auto& windows = open_windows();
+  std::erase_if(windows, [native](const auto& w) { return w.get() == native; });
+  if (windows.empty()) last_window_closed();
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  auto* native = static_cast<NativeWindow*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !native->on_navigation) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  auto address = url::parse(uri != nullptr ? uri : "");
+  if (!address) return FALSE;  // an address that does not parse never reaches the hook
+  if (!native->on_navigation(*address)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void on_popup_ready(WebKitWebView* view, gpointer) {
+  gtk_widget_show_all(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+}
+
+void on_popup_close(WebKitWebView* view, gpointer) { gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view))); }
+
+// Every new-window request passes here exactly once (window.open reaches only this signal).
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  auto* native = static_cast<NativeWindow*>(data);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = webkit_uri_request_get_uri(request);
+  auto address = url::parse(uri != nullptr ? uri : "");
+  if (!address) return nullptr;
+  const NewWindowAnswer answer =
+      native->on_new_window ? native->on_new_window(*address, WindowFeatures{}) : NewWindowAnswer::deny;
+  if (answer != NewWindowAnswer::allow) return nullptr;
+  // Allow: the engine's own new window, a related view in a plain window of its own.
+  GtkWidget* popup_view = webkit_web_view_new_with_related_view(view);
+  GtkWidget* popup = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(popup), 800, 600);
+  gtk_container_add(GTK_CONTAINER(popup), popup_view);
+  g_signal_connect(popup_view, "ready-to-show", G_CALLBACK(on_popup_ready), nullptr);
+  g_signal_connect(popup_view, "close", G_CALLBACK(on_popup_close), nullptr);
+  return popup_view;
+}
+
+void set_window_icon(GtkWindow* window, const definition::WindowIcon& icon) {
+  if (icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4 || icon.rgba.empty()) return;
+  GBytes* bytes = g_bytes_new_static(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(bytes);
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+}
+
+void apply_limits(GtkWindow* window, const SizeLimits& limits) {
+  GdkGeometry geometry{};
+  int mask = 0;
+  if (limits.min) {
+    geometry.min_width = static_cast<int>(limits.min->width);
+    geometry.min_height = static_cast<int>(limits.min->height);
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (limits.max) {
+    geometry.max_width = static_cast<int>(limits.max->width);
+    geometry.max_height = static_cast<int>(limits.max->height);
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask != 0) gtk_window_set_geometry_hints(window, nullptr, &geometry, static_cast<GdkWindowHints>(mask));
+}
+
+void centre_on_primary_monitor(GtkWindow* window, const WindowOptions& options) {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+  if (monitor == nullptr) return;
+  GdkRectangle whole{};
+  GdkRectangle work{};
+  gdk_monitor_get_geometry(monitor, &whole);
+  gdk_monitor_get_workarea(monitor, &work);
+  // GTK positions and sizes are already in logical units, so the scale here is 1. The window
+  // manager's frame is unknown before the window is mapped: nothing is added for it.
+  const PhysicalPoint corner = centred_position({
+      .monitor = {whole.x, whole.y, whole.width, whole.height},
+      .work_area = Rect{work.x, work.y, work.width, work.height},
+      .scale = 1.0,
+      .inner = options.inner_size,
+      .limits = options.limits,
+      .frame = std::nullopt,
+  });
+  gtk_window_move(window, corner.x, corner.y);
+}
+
+}  // namespace
+
+tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const WindowOptions& options,
+                                                                        const definition::ApplicationContext& context) {
+  auto native = std::make_shared<NativeWindow>();
+  native->on_navigation = options.on_navigation;
+  native->on_new_window = options.on_new_window;
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const auto& script : options.init_scripts) {
+    WebKitUserScript* user_script = webkit_user_script_new(
+        script.source.c_str(),
+        script.top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+  }
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+  g_object_unref(content);
+
+  auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window, options.title.c_str());
+  const PhysicalSize size = to_physical(options.inner_size, options.limits, 1.0);
+  gtk_window_set_default_size(window, size.width, size.height);
+  apply_limits(window, options.limits);
+  gtk_window_set_resizable(window, options.resizable ? TRUE : FALSE);
+  set_window_icon(window, context.default_window_icon);
+  if (options.centred) centre_on_primary_monitor(window, options);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+
+  native->window = window;
+  native->view = view;
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), native.get());
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), native.get());
+  g_signal_connect(view, "create", G_CALLBACK(on_create), native.get());
+  open_windows().push_back(native);
+
+  if (options.fullscreen) gtk_window_fullscreen(window);
+  webkit_web_view_load_uri(view, std::string(options.address.href()).c_str());
+  if (options.visible) gtk_widget_show(GTK_WIDGET(window));
+  return native;
+}
+
+tl::expected<void, std::string> show_window(NativeWindow& native) {
+  if (native.window == nullptr) return tl::unexpected(std::string("the window has been closed"));
+  gtk_widget_show(GTK_WIDGET(native.window));
+  return {};
+}
+
+tl::expected<void, std::string> focus_window(NativeWindow& native) {
+  if (native.window == nullptr) return tl::unexpected(std::string("the window has been closed"));
+  GtkWidget* widget = GTK_WIDGET(native.window);
+  if (!gtk_widget_get_visible(widget) || gtk_window_is_active(native.window)) return {};
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  if (gdk_window != nullptr && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0) return {};
+  gtk_window_present_with_time(native.window, GDK_CURRENT_TIME);
+  return {};
+}
+
+}  // namespace qv::framework::backend

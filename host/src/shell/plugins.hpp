@@ -1,0 +1,16 @@
+#pragma once
+// The three plug-ins the program registers, with the settings it gives them in code.
+
+#include <string>
+#include <vector>
+
+#include "framework/app.hpp"
+
+namespace qv::shell {
+
+[[nodiscard]] framework::Plugin opener_plugin(bool handle_link_clicks);
+[[nodiscard]] framework::Plugin shell_plugin();
+// `arguments`: what the log-in entry passes to the program.
+[[nodiscard]] framework::Plugin autostart_plugin(std::vector<std::string> arguments);
+
+}  // namespace qv::shell
