@@ -1,0 +1,41 @@
+# Entry points; see README.md. Every target installs what it needs first (as root on Debian).
+SHELL := /bin/bash
+JOBS ?= 2
+SECONDS ?= 60
+
+.PHONY: deps run demo test test-linux test-windows bench fuzz clean
+
+deps:
+	scripts/install-deps.sh
+
+# Builds the optimised program and starts it. Without a display it runs under Xvfb, saves a
+# screenshot to build/screenshot.png once the page has loaded, and exits.
+run: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	scripts/run-program.sh build/release/qorvelan_desktop
+
+# The program against the loopback demo site shipped in host/tests/site (no network needed).
+demo: deps
+	cmake --preset test >/dev/null
+	cmake --build --preset test -j $(JOBS) --target qorvelan_desktop
+	scripts/run-demo.sh build/test/qorvelan_desktop
+
+# Every test: unit tests natively and under Wine, end-to-end tests under Xvfb.
+test: deps test-linux test-windows
+
+test-linux:
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS)
+	cmake --preset test >/dev/null
+	cmake --build --preset test -j $(JOBS)
+	ctest --preset test -L e2e
+
+test-windows:
+	cmake --preset mingw >/dev/null
+	cmake --build --preset mingw -j $(JOBS)
+	scripts/with-wine-prefix.sh build/mingw/wineprefix ctest --preset mingw
+
+clean:
+	rm -rf build
