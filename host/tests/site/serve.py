@@ -1,0 +1,255 @@
+#!/usr/bin/python3
+"""Loopback test site for the end-to-end tests and the demo.
+
+Serves a small Uzbek site on 127.0.0.1 and ::1 (so that "localhost" works whichever address the client
+tries first), records every request and exposes the record to tests:
+
+  GET  /__e2e/requests  JSON list of recorded requests (method, path, host, cookies, ...)
+  POST /__e2e/reset     forget the recorded requests
+  *    /__e2e/loaded    a page reports its load event (sent by /sayt.js); recorded like any request
+
+Stops cleanly on SIGTERM or SIGINT.
+"""
+
+import argparse
+import errno
+import html
+import http.cookies
+import http.server
+import json
+import signal
+import socket
+import sys
+import threading
+import time
+import urllib.parse
+from pathlib import Path
+
+WWW = Path(__file__).resolve().parent / "www"
+SESSION_COOKIE = "sessiya"
+SESSION_MAX_AGE = 30 * 24 * 3600
+MAX_RECORDED_BODY = 64 * 1024
+
+STATIC = {
+    "/sayt.css": ("sayt.css", "text/css; charset=utf-8"),
+    "/sayt.js": ("sayt.js", "text/javascript; charset=utf-8"),
+}
+PAGES = {
+    "/darslar": "darslar.html",
+    "/testlar": "testlar.html",
+}
+
+
+class RequestLog:
+    """Every request the site saw, shared by the IPv4 and IPv6 listeners."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._entries = []
+
+    def add(self, entry):
+        with self._lock:
+            self._entries.append(entry)
+
+    def snapshot(self):
+        with self._lock:
+            return list(self._entries)
+
+    def clear(self):
+        with self._lock:
+            self._entries.clear()
+
+
+def read_page(name, port):
+    return (WWW / name).read_text(encoding="utf-8").replace("{{PORT}}", str(port))
+
+
+def signed_in_name(cookies):
+    value = cookies.get(SESSION_COOKIE)
+    if not value:
+        return None
+    return urllib.parse.unquote(value) or None
+
+
+def account_section(name):
+    if name is None:
+        return (
+            '<form id="kirish-shakli" method="post" action="/kirish">\n'
+            '  <label for="ism">Ismingiz</label>\n'
+            '  <input id="ism" data-e2e name="ism" autocomplete="off" autofocus>\n'
+            '  <button id="kirish-tugma" data-e2e type="submit">Kirish</button>\n'
+            "</form>"
+        )
+    return (
+        f'<p id="salom">Xush kelibsiz, {html.escape(name)}!</p>\n'
+        '<form method="post" action="/chiqish">\n'
+        '  <button id="chiqish-tugma" data-e2e type="submit">Chiqish</button>\n'
+        "</form>"
+    )
+
+
+class SiteHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "QorvelanTestSite/1"
+    log = None  # RequestLog, set by make_servers
+    verbose = False
+
+    # --- plumbing -------------------------------------------------------------------------------------
+
+    def log_message(self, format, *args):  # noqa: A002 (signature fixed by the base class)
+        if self.verbose:
+            sys.stderr.write("serve.py: %s - %s\n" % (self.address_string(), format % args))
+
+    def _cookies(self):
+        jar = http.cookies.SimpleCookie()
+        try:
+            jar.load(self.headers.get("Cookie", ""))
+        except http.cookies.CookieError:
+            return {}
+        return {key: morsel.value for key, morsel in jar.items()}
+
+    def _body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def _record(self, body):
+        self.log.add({
+            "t": time.time(),
+            "method": self.command,
+            "path": self.path,
+            "host": self.headers.get("Host", ""),
+            "cookies": self._cookies(),
+            "origin": self.headers.get("Origin"),
+            "referer": self.headers.get("Referer"),
+            "user_agent": self.headers.get("User-Agent"),
+            "peer": self.client_address[0],
+            "body": body[:MAX_RECORDED_BODY].decode("utf-8", "replace"),
+        })
+
+    def _send(self, status, body=b"", content_type="text/html; charset=utf-8", headers=()):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Cache-Control", "no-store")
+        for name, value in headers:
+            self.send_header(name, value)
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+
+    def _page(self, name):
+        return read_page(name, self.server.server_address[1])
+
+    def _redirect_home(self, cookie_header=None):
+        headers = [("Location", "/")]
+        if cookie_header:
+            headers.append(("Set-Cookie", cookie_header))
+        self._send(303, headers=headers)
+
+    # --- routes ---------------------------------------------------------------------------------------
+
+    def _handle(self):
+        body = self._body() if self.command == "POST" else b""
+        path = urllib.parse.urlsplit(self.path).path
+
+        if path == "/__e2e/requests" and self.command == "GET":
+            payload = json.dumps(self.log.snapshot(), ensure_ascii=False).encode("utf-8")
+            return self._send(200, payload, "application/json; charset=utf-8")
+        if path == "/__e2e/reset" and self.command == "POST":
+            self.log.clear()
+            return self._send(204)
+
+        self._record(body)
+
+        if path == "/__e2e/loaded":
+            return self._send(204)
+        if self.command == "POST" and path == "/kirish":
+            return self._sign_in(body)
+        if self.command == "POST" and path == "/chiqish":
+            return self._redirect_home(f"{SESSION_COOKIE}=; Max-Age=0; Path=/")
+        if self.command not in ("GET", "HEAD"):
+            return self._send(405, b"", headers=[("Allow", "GET, HEAD")])
+        if path == "/":
+            page = self._page("bosh.html").replace(
+                "<!--HISOB-->", account_section(signed_in_name(self._cookies())))
+            return self._send(200, page.encode("utf-8"))
+        if path in PAGES:
+            return self._send(200, self._page(PAGES[path]).encode("utf-8"))
+        if path.startswith("/tashqi/"):
+            return self._send(200, self._page("tashqi.html").encode("utf-8"))
+        if path in STATIC:
+            name, content_type = STATIC[path]
+            return self._send(200, (WWW / name).read_bytes(), content_type)
+        return self._send(404, self._page("topilmadi.html").encode("utf-8"))
+
+    def _sign_in(self, body):
+        fields = urllib.parse.parse_qs(body.decode("utf-8", "replace"))
+        name = (fields.get("ism") or [""])[0].strip()
+        if not name:
+            return self._redirect_home()
+        value = urllib.parse.quote(name, safe="")
+        return self._redirect_home(
+            f"{SESSION_COOKIE}={value}; Max-Age={SESSION_MAX_AGE}; Path=/; HttpOnly; SameSite=Lax")
+
+    do_GET = do_POST = do_HEAD = _handle
+
+
+class IPv4Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    block_on_close = False  # keep-alive connections from the browser must not hold up shutdown
+
+
+class IPv6Server(IPv4Server):
+    address_family = socket.AF_INET6
+
+    def server_bind(self):
+        self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+        super().server_bind()
+
+
+def make_servers(port, log, verbose):
+    handler = type("BoundSiteHandler", (SiteHandler,), {"log": log, "verbose": verbose})
+    servers = [IPv4Server(("127.0.0.1", port), handler)]
+    try:
+        servers.append(IPv6Server(("::1", port), handler))
+    except OSError as error:
+        # No IPv6 loopback here: clients resolving localhost can only reach 127.0.0.1 anyway.
+        if error.errno not in (errno.EADDRNOTAVAIL, errno.EAFNOSUPPORT):
+            servers[0].server_close()
+            raise
+        if verbose:
+            sys.stderr.write(f"serve.py: no IPv6 loopback ({error}), serving 127.0.0.1 only\n")
+    return servers
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, default=47301)
+    parser.add_argument("--verbose", action="store_true", help="log each request to stderr")
+    args = parser.parse_args(argv)
+
+    try:
+        servers = make_servers(args.port, RequestLog(), args.verbose)
+    except OSError as error:
+        sys.stderr.write(f"serve.py: cannot listen on port {args.port}: {error}\n")
+        return 2
+
+    # Blocked before the listener threads start, so only sigwait below receives them.
+    stop_signals = {signal.SIGTERM, signal.SIGINT}
+    signal.pthread_sigmask(signal.SIG_BLOCK, stop_signals)
+    threads = [threading.Thread(target=s.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True)
+               for s in servers]
+    for thread in threads:
+        thread.start()
+    addresses = ", ".join(f"{s.server_address[0]}:{s.server_address[1]}" for s in servers)
+    print(f"serve.py: listening on {addresses}", flush=True)
+
+    signal.sigwait(stop_signals)
+    for server in servers:
+        server.shutdown()
+        server.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
