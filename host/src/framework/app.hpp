@@ -11,6 +11,7 @@
 #include <tl/expected.hpp>
 
 #include "definition/application_context.hpp"
+#include "framework/ipc.hpp"
 
 namespace qv::framework {
 
@@ -35,6 +36,7 @@ class AppHandle {
   explicit AppHandle(const App& app) : app_(&app) {}
   [[nodiscard]] const definition::ApplicationContext& context() const;
   [[nodiscard]] const std::vector<Plugin>& plugins() const;
+  [[nodiscard]] const App& app() const { return *app_; }
 
  private:
   const App* app_;
@@ -49,6 +51,9 @@ class App {
 
   [[nodiscard]] const definition::ApplicationContext& context() const { return *context_; }
   [[nodiscard]] const std::vector<Plugin>& plugins() const { return plugins_; }
+  // The run's call key and the receiver of page calls, shared by every window.
+  [[nodiscard]] const std::string& call_key() const { return call_key_; }
+  [[nodiscard]] const PageCallSink& page_call_sink() const { return page_calls_; }
 
  private:
   friend class AppBuilder;
@@ -57,6 +62,8 @@ class App {
   std::vector<Plugin> plugins_;
   CommandHandler command_handler_;
   SetupStep setup_;
+  std::string call_key_;
+  PageCallSink page_calls_;
 };
 
 class AppBuilder {

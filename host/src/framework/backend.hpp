@@ -10,6 +10,7 @@
 #include <tl/expected.hpp>
 
 #include "definition/application_context.hpp"
+#include "framework/ipc.hpp"
 #include "framework/window_options.hpp"
 
 namespace qv::framework::backend {
@@ -28,8 +29,15 @@ struct NativeWindow;  // defined by the backend
 // last window has closed.
 [[noreturn]] void run_loop(std::function<void()> on_ready);
 
-[[nodiscard]] tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(
-    const WindowOptions& options, const definition::ApplicationContext& context);
+// What the framework gives every window it builds besides its options.
+struct WindowServices {
+  const definition::ApplicationContext* context = nullptr;
+  PageCallSink page_calls;  // receives every page call of the window's web view
+  std::string call_key;     // the run's call key, written into the page bridge of every document
+};
+
+[[nodiscard]] tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const WindowOptions& options,
+                                                                        const WindowServices& services);
 
 [[nodiscard]] tl::expected<void, std::string> show_window(NativeWindow& window);
 [[nodiscard]] tl::expected<void, std::string> focus_window(NativeWindow& window);

@@ -71,7 +71,10 @@ tl::expected<WindowHandle, std::string> WindowBuilder::build() {
   scripts.insert(scripts.end(), options_.init_scripts.begin(), options_.init_scripts.end());
   options_.init_scripts = std::move(scripts);
 
-  auto native = backend::create_window(options_, app_->context());
+  const App& app = app_->app();
+  const backend::WindowServices services{
+      .context = &app.context(), .page_calls = app.page_call_sink(), .call_key = app.call_key()};
+  auto native = backend::create_window(options_, services);
   if (!native) return tl::unexpected(native.error());
   return WindowHandle(options_.label, std::move(*native));
 }

@@ -130,7 +130,7 @@ void centre_on_primary_monitor(GtkWindow* window, const WindowOptions& options) 
 }  // namespace
 
 tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const WindowOptions& options,
-                                                                        const definition::ApplicationContext& context) {
+                                                                        const WindowServices& services) {
   auto native = std::make_shared<NativeWindow>();
   native->on_navigation = options.on_navigation;
   native->on_new_window = options.on_new_window;
@@ -153,7 +153,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   gtk_window_set_default_size(window, size.width, size.height);
   apply_limits(window, options.limits);
   gtk_window_set_resizable(window, options.resizable ? TRUE : FALSE);
-  set_window_icon(window, context.default_window_icon);
+  set_window_icon(window, services.context->default_window_icon);
   if (options.centred) centre_on_primary_monitor(window, options);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
