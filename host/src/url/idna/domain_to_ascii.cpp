@@ -3,6 +3,7 @@
 // VerifyDnsLength both equal to be_strict. The caller checks forbidden domain code points and IPv4 afterwards.
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <optional>
 #include <vector>
@@ -50,13 +51,22 @@ std::optional<std::string> ascii_shortcut(std::string_view domain) {
   return result;
 }
 
+// Builds messages by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + std::string.
+std::string concat(std::initializer_list<std::string_view> parts) {
+  std::string result;
+  for (const std::string_view part : parts) {
+    result.append(part);
+  }
+  return result;
+}
+
 std::string code_point_name(char32_t cp) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
   return buffer;
 }
 
-std::string quoted(std::u32string_view label) { return "'" + to_utf8(label) + "'"; }
+std::string quoted(std::u32string_view label) { return concat({"'", to_utf8(label), "'"}); }
 
 bool is_ascii(std::u32string_view text) {
   return std::all_of(text.begin(), text.end(), [](char32_t cp) { return cp < 0x80; });
@@ -82,7 +92,7 @@ tl::expected<std::u32string, std::string> map_and_normalize(std::string_view dom
   for (std::size_t pos = 0; pos < domain.size();) {
     const char32_t cp = next_code_point(domain, pos);
     if (!append_mapping(cp, mapped)) {
-      return tl::unexpected("disallowed code point " + code_point_name(cp));
+      return tl::unexpected(concat({"disallowed code point ", code_point_name(cp)}));
     }
   }
   renormalized = false;
@@ -108,13 +118,13 @@ tl::expected<ProcessedDomain, std::string> split_and_decode(std::u32string_view 
     const bool punycode = label.starts_with(kAcePrefix);
     if (punycode) {
       if (!is_ascii(label)) {
-        return tl::unexpected("non-ASCII code point in Punycode label " + quoted(label));
+        return tl::unexpected(concat({"non-ASCII code point in Punycode label ", quoted(label)}));
       }
       if (!punycode_decode(label.substr(kAcePrefix.size()), domain.text)) {
-        return tl::unexpected("invalid Punycode in label " + quoted(label));
+        return tl::unexpected(concat({"invalid Punycode in label ", quoted(label)}));
       }
       if (is_ascii(std::u32string_view(domain.text).substr(begin))) {
-        return tl::unexpected("Punycode label " + quoted(label) + " does not decode to non-ASCII text");
+        return tl::unexpected(concat({"Punycode label ", quoted(label), " does not decode to non-ASCII text"}));
       }
     } else {
       domain.text.append(label);
@@ -138,7 +148,7 @@ std::optional<std::string> invalid_label_reason(std::u32string_view label, bool 
   if (from_punycode || check_statuses) {
     for (const char32_t cp : label) {
       if (status_of(cp) != Status::valid) {
-        return "code point " + code_point_name(cp) + " is not valid in label " + quoted(label);
+        return concat({"code point ", code_point_name(cp), " is not valid in label ", quoted(label)});
       }
     }
   }
@@ -147,21 +157,21 @@ std::optional<std::string> invalid_label_reason(std::u32string_view label, bool 
       return "Punycode label decodes to a label beginning with \"xn--\"";
     }
     if (!is_nfc(label)) {
-      return "label " + quoted(label) + " is not in Normalization Form C";
+      return concat({"label ", quoted(label), " is not in Normalization Form C"});
     }
   }
   if (strict) {
     for (const char32_t cp : label) {
       if (cp < 0x80 && !is_ldh(cp)) {
-        return "code point " + code_point_name(cp) + " is not a letter, digit or hyphen";
+        return concat({"code point ", code_point_name(cp), " is not a letter, digit or hyphen"});
       }
     }
   }
   if (is_mark(properties_of(label.front()))) {
-    return "label " + quoted(label) + " begins with a combining mark";
+    return concat({"label ", quoted(label), " begins with a combining mark"});
   }
   if (!satisfies_joiner_rules(label)) {
-    return "zero width joiner or non-joiner out of context in label " + quoted(label);
+    return concat({"zero width joiner or non-joiner out of context in label ", quoted(label)});
   }
   return std::nullopt;
 }
@@ -173,11 +183,11 @@ std::optional<std::string> dns_length_error(const std::vector<std::size_t>& labe
     --total;
   }
   if (total == 0 || total > kMaxDomainLength) {
-    return "domain length " + std::to_string(total) + " is outside 1 to 253";
+    return concat({"domain length ", std::to_string(total), " is outside 1 to 253"});
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (label_lengths[i] == 0 || label_lengths[i] > kMaxLabelLength) {
-      return "label length " + std::to_string(label_lengths[i]) + " is outside 1 to 63";
+      return concat({"label length ", std::to_string(label_lengths[i]), " is outside 1 to 63"});
     }
   }
   return std::nullopt;
@@ -204,7 +214,7 @@ tl::expected<std::string, std::string> full_to_ascii(std::string_view input, boo
     for (const Label& label : domain->labels) {
       const std::u32string_view view = text.substr(label.begin, label.length);
       if (!view.empty() && !satisfies_bidi_rule(view)) {
-        return tl::unexpected("label " + quoted(view) + " breaks the bidi rule");
+        return tl::unexpected(concat({"label ", quoted(view), " breaks the bidi rule"}));
       }
     }
   }
@@ -225,7 +235,7 @@ tl::expected<std::string, std::string> full_to_ascii(std::string_view input, boo
     } else {
       result += "xn--";
       if (!punycode_encode(view, result)) {
-        return tl::unexpected("label " + quoted(view) + " is too long for Punycode");
+        return tl::unexpected(concat({"label ", quoted(view), " is too long for Punycode"}));
       }
     }
     label_lengths.push_back(result.size() - begin);
