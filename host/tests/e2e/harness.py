@@ -72,11 +72,13 @@ def wait_until(predicate, timeout, what, interval=0.1):
         time.sleep(interval)
 
 
+_LIBC = ctypes.CDLL(None, use_errno=True)  # loaded here: the child between fork and exec must not load
+_PR_SET_PDEATHSIG = 1
+
+
 def _child_setup(close_fds=()):
     """Runs in the child before exec: dies with the test runner, optionally closes stdout/stderr."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    pr_set_pdeathsig = 1
-    libc.prctl(pr_set_pdeathsig, signal.SIGKILL, 0, 0, 0)
+    _LIBC.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
     for fd in close_fds:
         os.close(fd)
 
@@ -422,6 +424,27 @@ class Window:
     def close(self):
         self._x.send_delete_window(self.id)
 
+    def _xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self._xvfb.display},
+                       check=True, capture_output=True, timeout=30)
+
+    def click(self, x, y, button=1):
+        """A real pointer click (XTEST) at client coordinates; with no window manager the pointer's
+        window also gets the keyboard."""
+        self._xdotool("mousemove", "--window", str(self.id), str(round(x)), str(round(y)),
+                      "click", str(button))
+
+    def click_element(self, report, element_id):
+        """Clicks the middle of an element whose box a page's load report (sayt.js) carries."""
+        box = report["boxes"][element_id]
+        self.click(box["x"] + box["w"] / 2, box["y"] + box["h"] / 2)
+
+    def type_text(self, text):
+        self._xdotool("type", "--delay", "20", text)
+
+    def press(self, *keys):
+        self._xdotool("key", *keys)
+
 
 class Program:
     """The program under test, started with a fresh profile on the test display.
@@ -501,17 +524,19 @@ class Program:
         wait_until(written, timeout, f"the line {line!r} on stdout")
 
     def windows(self):
-        """Top-level windows titled like the main window that belong to this process."""
-        result = subprocess.run(
-            ["xdotool", "search", "--name", "^" + re.escape(WINDOW_TITLE) + "$"],
-            env={**os.environ, "DISPLAY": self._session.xvfb.display},
-            capture_output=True, text=True, timeout=30)
-        found = []
-        for word in result.stdout.split():
-            window = Window(self._session.xvfb, int(word))
-            if window.pid() in (None, self.pid):
-                found.append(window)
-        return found
+        """X windows of this process (by _NET_WM_PID), and any window titled like the main window that
+        names no process."""
+        def search(*criteria):
+            result = subprocess.run(
+                ["xdotool", "search", *criteria],
+                env={**os.environ, "DISPLAY": self._session.xvfb.display},
+                capture_output=True, text=True, timeout=30)
+            return [Window(self._session.xvfb, int(word)) for word in result.stdout.split()]
+        found = {w.id: w for w in search("--pid", str(self.pid))}
+        for window in search("--name", "^" + re.escape(WINDOW_TITLE) + "$"):
+            if window.id not in found and window.pid() is None:
+                found[window.id] = window
+        return list(found.values())
 
     def viewable_windows(self):
         return [w for w in self.windows() if w.is_viewable()]
