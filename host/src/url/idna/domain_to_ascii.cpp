@@ -3,16 +3,14 @@
 // VerifyDnsLength both equal to be_strict. The caller checks forbidden domain code points and IPv4 afterwards.
 
 #include <algorithm>
-#include <initializer_list>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "url/idna.hpp"
 #include "url/idna/bidi_rule.hpp"
-#include "url/idna/joiner_rules.hpp"
+#include "url/idna/label_validity.hpp"
+#include "url/idna/messages.hpp"
 #include "url/idna/nfc.hpp"
-#include "url/idna/properties.hpp"
 #include "url/idna/punycode.hpp"
 #include "url/idna/utf8.hpp"
 #include "url/idna/uts46_mapping.hpp"
@@ -24,7 +22,6 @@ using namespace idna;
 
 constexpr std::size_t kMaxLabelLength = 63;
 constexpr std::size_t kMaxDomainLength = 253;
-constexpr std::u32string_view kAcePrefix = U"xn--";
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
@@ -34,45 +31,30 @@ bool starts_with_ace_prefix_ignoring_case(std::string_view text) {
 }
 
 // ASCII without any label starting with "xn--" (in any case) comes out of ToASCII merely lower-cased.
-std::optional<std::string> ascii_shortcut(std::string_view domain) {
-  std::string result(domain);
+bool qualifies_for_ascii_shortcut(std::string_view domain) {
   bool at_label_start = true;
-  for (std::size_t i = 0; i < result.size(); ++i) {
-    const char c = result[i];
+  for (std::size_t i = 0; i < domain.size(); ++i) {
+    const char c = domain[i];
     if (static_cast<unsigned char>(c) >= 0x80) {
-      return std::nullopt;
+      return false;
     }
-    if (at_label_start && starts_with_ace_prefix_ignoring_case(domain.substr(i))) {
-      return std::nullopt;
+    if (at_label_start && (c == 'x' || c == 'X') && starts_with_ace_prefix_ignoring_case(domain.substr(i))) {
+      return false;
     }
-    result[i] = ascii_lower(c);
     at_label_start = c == '.';
   }
+  return true;
+}
+
+std::string ascii_lowercase(std::string_view text) {
+  std::string result(text.size(), '\0');
+  std::transform(text.begin(), text.end(), result.begin(), ascii_lower);
   return result;
 }
-
-// Builds messages by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about "literal" + std::string.
-std::string concat(std::initializer_list<std::string_view> parts) {
-  std::string result;
-  for (const std::string_view part : parts) {
-    result.append(part);
-  }
-  return result;
-}
-
-std::string code_point_name(char32_t cp) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
-  return buffer;
-}
-
-std::string quoted(std::u32string_view label) { return concat({"'", to_utf8(label), "'"}); }
 
 bool is_ascii(std::u32string_view text) {
   return std::all_of(text.begin(), text.end(), [](char32_t cp) { return cp < 0x80; });
 }
-
-bool is_ldh(char32_t cp) { return (cp >= U'a' && cp <= U'z') || (cp >= U'0' && cp <= U'9') || cp == U'-'; }
 
 struct Label {
   std::size_t begin;  // into the processed text
@@ -139,43 +121,6 @@ tl::expected<ProcessedDomain, std::string> split_and_decode(std::u32string_view 
   return domain;
 }
 
-// The UTS #46 validity criteria for one label, bidi aside (it needs the whole domain).
-std::optional<std::string> invalid_label_reason(std::u32string_view label, bool from_punycode, bool check_statuses,
-                                                bool strict) {
-  if (label.empty()) {
-    return std::nullopt;
-  }
-  if (from_punycode || check_statuses) {
-    for (const char32_t cp : label) {
-      if (status_of(cp) != Status::valid) {
-        return concat({"code point ", code_point_name(cp), " is not valid in label ", quoted(label)});
-      }
-    }
-  }
-  if (from_punycode) {
-    if (label.starts_with(kAcePrefix)) {
-      return "Punycode label decodes to a label beginning with \"xn--\"";
-    }
-    if (!is_nfc(label)) {
-      return concat({"label ", quoted(label), " is not in Normalization Form C"});
-    }
-  }
-  if (strict) {
-    for (const char32_t cp : label) {
-      if (cp < 0x80 && !is_ldh(cp)) {
-        return concat({"code point ", code_point_name(cp), " is not a letter, digit or hyphen"});
-      }
-    }
-  }
-  if (is_mark(properties_of(label.front()))) {
-    return concat({"label ", quoted(label), " begins with a combining mark"});
-  }
-  if (!satisfies_joiner_rules(label)) {
-    return concat({"zero width joiner or non-joiner out of context in label ", quoted(label)});
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> dns_length_error(const std::vector<std::size_t>& label_lengths, std::size_t total) {
   std::size_t count = label_lengths.size();
   if (count > 1 && label_lengths.back() == 0) {
@@ -205,8 +150,8 @@ tl::expected<std::string, std::string> full_to_ascii(std::string_view input, boo
   }
   const std::u32string_view text = domain->text;
   for (const Label& label : domain->labels) {
-    if (auto reason =
-            invalid_label_reason(text.substr(label.begin, label.length), label.from_punycode, renormalized, strict)) {
+    const LabelChecks checks{.from_punycode = label.from_punycode, .check_statuses = renormalized, .std3_rules = strict};
+    if (auto reason = invalid_label_reason(text.substr(label.begin, label.length), checks)) {
       return tl::unexpected(std::move(*reason));
     }
   }
@@ -251,12 +196,13 @@ tl::expected<std::string, std::string> full_to_ascii(std::string_view input, boo
 }  // namespace
 
 tl::expected<std::string, std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
-  tl::expected<std::string, std::string> result;
-  if (auto shortcut = be_strict ? std::nullopt : ascii_shortcut(domain)) {
-    result = std::move(*shortcut);
-  } else {
-    result = full_to_ascii(domain, be_strict);
+  if (domain.empty()) {
+    return tl::unexpected(std::string("domain is empty"));
   }
+  if (!be_strict && qualifies_for_ascii_shortcut(domain)) {
+    return ascii_lowercase(domain);
+  }
+  auto result = full_to_ascii(domain, be_strict);
   if (result && result->empty()) {
     return tl::unexpected(std::string("domain is empty"));
   }
