@@ -27,18 +27,11 @@ tl::expected<HostType, ParseError> append_opaque_host(std::string& out, std::str
   return input.empty() ? HostType::empty : HostType::opaque;
 }
 
-// The URL Standard's own shortcut of domain to ASCII: an ASCII domain with no label starting with
-// "xn--" only needs lower-casing.
-bool is_plain_ascii_domain(std::string_view domain) noexcept {
-  bool label_start = true;
-  for (std::size_t i = 0; i < domain.size(); ++i) {
-    const char c = domain[i];
+// An ASCII domain is only lower-cased, labels in Punycode included: they are taken as they are,
+// not decoded and checked (the published host cases expect "xn--a" to stay "xn--a").
+bool is_ascii(std::string_view domain) noexcept {
+  for (char c : domain) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
-    if (label_start && i + 3 < domain.size() && (c | 0x20) == 'x' && (domain[i + 1] | 0x20) == 'n' &&
-        domain[i + 2] == '-' && domain[i + 3] == '-') {
-      return false;
-    }
-    label_start = c == '.';
   }
   return true;
 }
@@ -83,7 +76,7 @@ tl::expected<HostType, ParseError> append_host(std::string& out, std::string_vie
     decoded = percent_decode(input);
     domain = decoded;
   }
-  if (is_plain_ascii_domain(domain)) {
+  if (is_ascii(domain)) {
     if (domain.empty()) return host_error(ParseErrorKind::domain_to_ascii, input, "empty domain");
     for (char c : domain) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c);
     return finish_domain(out, start, input);
