@@ -107,5 +107,17 @@ TEST(DomainToAsciiData, PublishedCases) {
   }
 }
 
+// ToASCII output is a fixed point: what succeeds once comes back unchanged when fed in again.
+TEST(DomainToAsciiData, SuccessfulOutputsAreStable) {
+  for (const auto& c : load_cases()) {
+    const auto first = domain_to_ascii(c.at("input").get<std::string>());
+    if (!first) {
+      continue;
+    }
+    const auto second = domain_to_ascii(*first);
+    EXPECT_EQ(second.value_or("<failure: " + second.error() + ">"), *first);
+  }
+}
+
 }  // namespace
 }  // namespace qv::url

@@ -90,6 +90,7 @@ TEST(DomainToAsciiRules, MappingAndNormalisation) {
       {"\u00C0\u0323", "xn--ksa952l"},  // mapped to lower case, reordered, composed to U+1EA1 U+0300
       {"\uFB01x", "fix"},                                          // a ligature maps to a sequence
       {"\u00DF\u03C2", "xn--zca29l"},                              // deviations stay (nontransitional)
+      {"a\xFF" "b", std::nullopt},  // bytes that are not UTF-8 read as U+FFFD, which is disallowed
   });
 }
 
