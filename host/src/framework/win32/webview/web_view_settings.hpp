@@ -1,0 +1,20 @@
+#pragma once
+// The settings every window's web view gets.
+
+namespace qv::framework::win32::webview {
+
+struct WebViewSettings {
+  bool scripts = true;
+  bool status_bar = false;           // no address bubble over links
+  bool default_context_menus = true;
+  bool dev_tools = false;            // neither keys nor the context menu open them
+  bool zoom_control = false;         // no Ctrl+wheel or zoom keys
+  bool pinch_zoom = false;
+  bool swipe_navigation = false;
+  bool non_client_region_support = true;  // CSS drag regions move the window
+  // Browser keyboard shortcuts and the user agent keep the runtime's defaults.
+};
+
+inline constexpr WebViewSettings kWindowWebViewSettings{};
+
+}  // namespace qv::framework::win32::webview

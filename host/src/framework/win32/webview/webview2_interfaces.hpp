@@ -1,0 +1,340 @@
+#pragma once
+// The system web view's COM interfaces that this program calls or implements, declared from the
+// published interface identifiers and method order. Every interface is declared up to its last slot,
+// so calls through any declared method land where the runtime expects them. Interfaces that only
+// appear as parameters of methods we never call stay incomplete.
+
+#include <windows.h>
+
+#include <eventtoken.h>
+#include <oaidl.h>
+#include <objidl.h>
+
+#include "framework/win32/webview/com_abi.hpp"
+
+namespace qv::framework::win32::webview2 {
+
+// Enumerations are 32 bits wide.
+enum COREWEBVIEW2_MOVE_FOCUS_REASON : int {
+  COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC = 0,
+  COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT = 1,
+  COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS = 2,
+};
+enum COREWEBVIEW2_WEB_RESOURCE_CONTEXT : int {
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL = 0,
+};
+enum COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT : int {};
+enum COREWEBVIEW2_PDF_TOOLBAR_ITEMS : int {};
+
+// Parameter types of methods this program never calls.
+struct ICoreWebView2AcceleratorKeyPressedEventHandler;
+struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
+struct ICoreWebView2CapturePreviewCompletedHandler;
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
+struct ICoreWebView2ContentLoadingEventHandler;
+struct ICoreWebView2DevToolsProtocolEventReceiver;
+struct ICoreWebView2Deferral;
+struct ICoreWebView2DocumentTitleChangedEventHandler;
+struct ICoreWebView2ExecuteScriptCompletedHandler;
+struct ICoreWebView2FocusChangedEventHandler;
+struct ICoreWebView2HistoryChangedEventHandler;
+struct ICoreWebView2HttpRequestHeaders;
+struct ICoreWebView2MoveFocusRequestedEventHandler;
+struct ICoreWebView2NavigationCompletedEventHandler;
+struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
+struct ICoreWebView2PermissionRequestedEventHandler;
+struct ICoreWebView2ProcessFailedEventHandler;
+struct ICoreWebView2ScriptDialogOpeningEventHandler;
+struct ICoreWebView2SourceChangedEventHandler;
+struct ICoreWebView2WebMessageReceivedEventHandler;
+struct ICoreWebView2WebResourceRequestedEventHandler;
+struct ICoreWebView2WebResourceResponse;
+struct ICoreWebView2WindowCloseRequestedEventHandler;
+struct ICoreWebView2WindowFeatures;
+struct ICoreWebView2ZoomFactorChangedEventHandler;
+
+struct ICoreWebView2;
+struct ICoreWebView2Controller;
+struct ICoreWebView2Environment;
+struct ICoreWebView2NavigationStartingEventHandler;
+struct ICoreWebView2NewWindowRequestedEventHandler;
+struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
+struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+struct ICoreWebView2Settings;
+
+// ---- Environment and its options -------------------------------------------------------------
+
+QV_COM_INTERFACE(ICoreWebView2Environment, IUnknown, "b96d755e-0319-4e92-a296-23436f46a1fc")
+QV_COM_METHOD(3, CreateCoreWebView2Controller,
+              (HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler))
+QV_COM_METHOD(4, CreateWebResourceResponse,
+              (IStream * content, int statusCode, LPCWSTR reasonPhrase, LPCWSTR headers,
+               ICoreWebView2WebResourceResponse** response))
+QV_COM_METHOD(5, get_BrowserVersionString, (LPWSTR * versionInfo))
+QV_COM_METHOD(6, add_NewBrowserVersionAvailable,
+              (ICoreWebView2NewBrowserVersionAvailableEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(7, remove_NewBrowserVersionAvailable, (EventRegistrationToken token))
+QV_COM_END(ICoreWebView2Environment, 8)
+
+QV_COM_INTERFACE(ICoreWebView2EnvironmentOptions, IUnknown, "2fde08a8-1e9a-4766-8c05-95a9ceb9d1c5")
+QV_COM_METHOD(3, get_AdditionalBrowserArguments, (LPWSTR * value))
+QV_COM_METHOD(4, put_AdditionalBrowserArguments, (LPCWSTR value))
+QV_COM_METHOD(5, get_Language, (LPWSTR * value))
+QV_COM_METHOD(6, put_Language, (LPCWSTR value))
+QV_COM_METHOD(7, get_TargetCompatibleBrowserVersion, (LPWSTR * value))
+QV_COM_METHOD(8, put_TargetCompatibleBrowserVersion, (LPCWSTR value))
+QV_COM_METHOD(9, get_AllowSingleSignOnUsingOSPrimaryAccount, (BOOL * allow))
+QV_COM_METHOD(10, put_AllowSingleSignOnUsingOSPrimaryAccount, (BOOL allow))
+QV_COM_END(ICoreWebView2EnvironmentOptions, 11)
+
+QV_COM_INTERFACE(ICoreWebView2EnvironmentOptions6, IUnknown, "57d29cc3-c84f-42a0-b0e2-effbd5e179de")
+QV_COM_METHOD(3, get_AreBrowserExtensionsEnabled, (BOOL * value))
+QV_COM_METHOD(4, put_AreBrowserExtensionsEnabled, (BOOL value))
+QV_COM_END(ICoreWebView2EnvironmentOptions6, 5)
+
+// ---- Controller ------------------------------------------------------------------------------
+
+QV_COM_INTERFACE(ICoreWebView2Controller, IUnknown, "4d00c0d1-9434-4eb6-8078-8697a560334f")
+QV_COM_METHOD(3, get_IsVisible, (BOOL * isVisible))
+QV_COM_METHOD(4, put_IsVisible, (BOOL isVisible))
+QV_COM_METHOD(5, get_Bounds, (RECT * bounds))
+QV_COM_METHOD(6, put_Bounds, (RECT bounds))
+QV_COM_METHOD(7, get_ZoomFactor, (double* zoomFactor))
+QV_COM_METHOD(8, put_ZoomFactor, (double zoomFactor))
+QV_COM_METHOD(9, add_ZoomFactorChanged,
+              (ICoreWebView2ZoomFactorChangedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(10, remove_ZoomFactorChanged, (EventRegistrationToken token))
+QV_COM_METHOD(11, SetBoundsAndZoomFactor, (RECT bounds, double zoomFactor))
+QV_COM_METHOD(12, MoveFocus, (COREWEBVIEW2_MOVE_FOCUS_REASON reason))
+QV_COM_METHOD(13, add_MoveFocusRequested,
+              (ICoreWebView2MoveFocusRequestedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(14, remove_MoveFocusRequested, (EventRegistrationToken token))
+QV_COM_METHOD(15, add_GotFocus, (ICoreWebView2FocusChangedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(16, remove_GotFocus, (EventRegistrationToken token))
+QV_COM_METHOD(17, add_LostFocus, (ICoreWebView2FocusChangedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(18, remove_LostFocus, (EventRegistrationToken token))
+QV_COM_METHOD(19, add_AcceleratorKeyPressed,
+              (ICoreWebView2AcceleratorKeyPressedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(20, remove_AcceleratorKeyPressed, (EventRegistrationToken token))
+QV_COM_METHOD(21, get_ParentWindow, (HWND * parentWindow))
+QV_COM_METHOD(22, put_ParentWindow, (HWND parentWindow))
+QV_COM_METHOD(23, NotifyParentWindowPositionChanged, ())
+QV_COM_METHOD(24, Close, ())
+QV_COM_METHOD(25, get_CoreWebView2, (ICoreWebView2 * *coreWebView2))
+QV_COM_END(ICoreWebView2Controller, 26)
+
+// ---- The web view ----------------------------------------------------------------------------
+
+QV_COM_INTERFACE(ICoreWebView2, IUnknown, "76eceacb-0462-4d94-ac83-423a6793775e")
+QV_COM_METHOD(3, get_Settings, (ICoreWebView2Settings * *settings))
+QV_COM_METHOD(4, get_Source, (LPWSTR * uri))
+QV_COM_METHOD(5, Navigate, (LPCWSTR uri))
+QV_COM_METHOD(6, NavigateToString, (LPCWSTR htmlContent))
+QV_COM_METHOD(7, add_NavigationStarting,
+              (ICoreWebView2NavigationStartingEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(8, remove_NavigationStarting, (EventRegistrationToken token))
+QV_COM_METHOD(9, add_ContentLoading,
+              (ICoreWebView2ContentLoadingEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(10, remove_ContentLoading, (EventRegistrationToken token))
+QV_COM_METHOD(11, add_SourceChanged,
+              (ICoreWebView2SourceChangedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(12, remove_SourceChanged, (EventRegistrationToken token))
+QV_COM_METHOD(13, add_HistoryChanged,
+              (ICoreWebView2HistoryChangedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(14, remove_HistoryChanged, (EventRegistrationToken token))
+QV_COM_METHOD(15, add_NavigationCompleted,
+              (ICoreWebView2NavigationCompletedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(16, remove_NavigationCompleted, (EventRegistrationToken token))
+QV_COM_METHOD(17, add_FrameNavigationStarting,
+              (ICoreWebView2NavigationStartingEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(18, remove_FrameNavigationStarting, (EventRegistrationToken token))
+QV_COM_METHOD(19, add_FrameNavigationCompleted,
+              (ICoreWebView2NavigationCompletedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(20, remove_FrameNavigationCompleted, (EventRegistrationToken token))
+QV_COM_METHOD(21, add_ScriptDialogOpening,
+              (ICoreWebView2ScriptDialogOpeningEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(22, remove_ScriptDialogOpening, (EventRegistrationToken token))
+QV_COM_METHOD(23, add_PermissionRequested,
+              (ICoreWebView2PermissionRequestedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(24, remove_PermissionRequested, (EventRegistrationToken token))
+QV_COM_METHOD(25, add_ProcessFailed,
+              (ICoreWebView2ProcessFailedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(26, remove_ProcessFailed, (EventRegistrationToken token))
+QV_COM_METHOD(27, AddScriptToExecuteOnDocumentCreated,
+              (LPCWSTR javaScript, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler))
+QV_COM_METHOD(28, RemoveScriptToExecuteOnDocumentCreated, (LPCWSTR id))
+QV_COM_METHOD(29, ExecuteScript, (LPCWSTR javaScript, ICoreWebView2ExecuteScriptCompletedHandler* handler))
+QV_COM_METHOD(30, CapturePreview,
+              (COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT imageFormat, IStream* imageStream,
+               ICoreWebView2CapturePreviewCompletedHandler* handler))
+QV_COM_METHOD(31, Reload, ())
+QV_COM_METHOD(32, PostWebMessageAsJson, (LPCWSTR webMessageAsJson))
+QV_COM_METHOD(33, PostWebMessageAsString, (LPCWSTR webMessageAsString))
+QV_COM_METHOD(34, add_WebMessageReceived,
+              (ICoreWebView2WebMessageReceivedEventHandler * handler, EventRegistrationToken* token))
+QV_COM_METHOD(35, remove_WebMessageReceived, (EventRegistrationToken token))
+QV_COM_METHOD(36, CallDevToolsProtocolMethod,
+              (LPCWSTR methodName, LPCWSTR parametersAsJson, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler))
+QV_COM_METHOD(37, get_BrowserProcessId, (UINT32 * value))
+QV_COM_METHOD(38, get_CanGoBack, (BOOL * canGoBack))
+QV_COM_METHOD(39, get_CanGoForward, (BOOL * canGoForward))
+QV_COM_METHOD(40, GoBack, ())
+QV_COM_METHOD(41, GoForward, ())
+QV_COM_METHOD(42, GetDevToolsProtocolEventReceiver,
+              (LPCWSTR eventName, ICoreWebView2DevToolsProtocolEventReceiver** receiver))
+QV_COM_METHOD(43, Stop, ())
+QV_COM_METHOD(44, add_NewWindowRequested,
+              (ICoreWebView2NewWindowRequestedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(45, remove_NewWindowRequested, (EventRegistrationToken token))
+QV_COM_METHOD(46, add_DocumentTitleChanged,
+              (ICoreWebView2DocumentTitleChangedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(47, remove_DocumentTitleChanged, (EventRegistrationToken token))
+QV_COM_METHOD(48, get_DocumentTitle, (LPWSTR * title))
+QV_COM_METHOD(49, AddHostObjectToScript, (LPCWSTR name, VARIANT* object))
+QV_COM_METHOD(50, RemoveHostObjectFromScript, (LPCWSTR name))
+QV_COM_METHOD(51, OpenDevToolsWindow, ())
+QV_COM_METHOD(52, add_ContainsFullScreenElementChanged,
+              (ICoreWebView2ContainsFullScreenElementChangedEventHandler * eventHandler,
+               EventRegistrationToken* token))
+QV_COM_METHOD(53, remove_ContainsFullScreenElementChanged, (EventRegistrationToken token))
+QV_COM_METHOD(54, get_ContainsFullScreenElement, (BOOL * containsFullScreenElement))
+QV_COM_METHOD(55, add_WebResourceRequested,
+              (ICoreWebView2WebResourceRequestedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(56, remove_WebResourceRequested, (EventRegistrationToken token))
+QV_COM_METHOD(57, AddWebResourceRequestedFilter,
+              (const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext))
+QV_COM_METHOD(58, RemoveWebResourceRequestedFilter,
+              (const LPCWSTR uri, const COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext))
+QV_COM_METHOD(59, add_WindowCloseRequested,
+              (ICoreWebView2WindowCloseRequestedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(60, remove_WindowCloseRequested, (EventRegistrationToken token))
+QV_COM_END(ICoreWebView2, 61)
+
+// ---- Settings: each number extends the one before --------------------------------------------
+
+QV_COM_INTERFACE(ICoreWebView2Settings, IUnknown, "e562e4f0-d7fa-43ac-8d71-c05150499f00")
+QV_COM_METHOD(3, get_IsScriptEnabled, (BOOL * isScriptEnabled))
+QV_COM_METHOD(4, put_IsScriptEnabled, (BOOL isScriptEnabled))
+QV_COM_METHOD(5, get_IsWebMessageEnabled, (BOOL * isWebMessageEnabled))
+QV_COM_METHOD(6, put_IsWebMessageEnabled, (BOOL isWebMessageEnabled))
+QV_COM_METHOD(7, get_AreDefaultScriptDialogsEnabled, (BOOL * areDefaultScriptDialogsEnabled))
+QV_COM_METHOD(8, put_AreDefaultScriptDialogsEnabled, (BOOL areDefaultScriptDialogsEnabled))
+QV_COM_METHOD(9, get_IsStatusBarEnabled, (BOOL * isStatusBarEnabled))
+QV_COM_METHOD(10, put_IsStatusBarEnabled, (BOOL isStatusBarEnabled))
+QV_COM_METHOD(11, get_AreDevToolsEnabled, (BOOL * areDevToolsEnabled))
+QV_COM_METHOD(12, put_AreDevToolsEnabled, (BOOL areDevToolsEnabled))
+QV_COM_METHOD(13, get_AreDefaultContextMenusEnabled, (BOOL * enabled))
+QV_COM_METHOD(14, put_AreDefaultContextMenusEnabled, (BOOL enabled))
+QV_COM_METHOD(15, get_AreHostObjectsAllowed, (BOOL * allowed))
+QV_COM_METHOD(16, put_AreHostObjectsAllowed, (BOOL allowed))
+QV_COM_METHOD(17, get_IsZoomControlEnabled, (BOOL * enabled))
+QV_COM_METHOD(18, put_IsZoomControlEnabled, (BOOL enabled))
+QV_COM_METHOD(19, get_IsBuiltInErrorPageEnabled, (BOOL * enabled))
+QV_COM_METHOD(20, put_IsBuiltInErrorPageEnabled, (BOOL enabled))
+QV_COM_END(ICoreWebView2Settings, 21)
+
+QV_COM_INTERFACE(ICoreWebView2Settings2, ICoreWebView2Settings, "ee9a0f68-f46c-4e32-ac23-ef8cac224d2a")
+QV_COM_METHOD(21, get_UserAgent, (LPWSTR * value))
+QV_COM_METHOD(22, put_UserAgent, (LPCWSTR value))
+QV_COM_END(ICoreWebView2Settings2, 23)
+
+QV_COM_INTERFACE(ICoreWebView2Settings3, ICoreWebView2Settings2, "fdb5ab74-af33-4854-84f0-0a631deb5eba")
+QV_COM_METHOD(23, get_AreBrowserAcceleratorKeysEnabled, (BOOL * value))
+QV_COM_METHOD(24, put_AreBrowserAcceleratorKeysEnabled, (BOOL value))
+QV_COM_END(ICoreWebView2Settings3, 25)
+
+QV_COM_INTERFACE(ICoreWebView2Settings4, ICoreWebView2Settings3, "cb56846c-4168-4d53-b04f-03b6d6796ff2")
+QV_COM_METHOD(25, get_IsPasswordAutosaveEnabled, (BOOL * value))
+QV_COM_METHOD(26, put_IsPasswordAutosaveEnabled, (BOOL value))
+QV_COM_METHOD(27, get_IsGeneralAutofillEnabled, (BOOL * value))
+QV_COM_METHOD(28, put_IsGeneralAutofillEnabled, (BOOL value))
+QV_COM_END(ICoreWebView2Settings4, 29)
+
+QV_COM_INTERFACE(ICoreWebView2Settings5, ICoreWebView2Settings4, "183e7052-1d03-43a0-ab99-98e043b66b39")
+QV_COM_METHOD(29, get_IsPinchZoomEnabled, (BOOL * value))
+QV_COM_METHOD(30, put_IsPinchZoomEnabled, (BOOL value))
+QV_COM_END(ICoreWebView2Settings5, 31)
+
+QV_COM_INTERFACE(ICoreWebView2Settings6, ICoreWebView2Settings5, "11cb3acd-9bc8-43b8-83bf-f40753714f87")
+QV_COM_METHOD(31, get_IsSwipeNavigationEnabled, (BOOL * value))
+QV_COM_METHOD(32, put_IsSwipeNavigationEnabled, (BOOL value))
+QV_COM_END(ICoreWebView2Settings6, 33)
+
+QV_COM_INTERFACE(ICoreWebView2Settings7, ICoreWebView2Settings6, "488dc902-35ef-42d2-bc7d-94b65c4bc49c")
+QV_COM_METHOD(33, get_HiddenPdfToolbarItems, (COREWEBVIEW2_PDF_TOOLBAR_ITEMS * value))
+QV_COM_METHOD(34, put_HiddenPdfToolbarItems, (COREWEBVIEW2_PDF_TOOLBAR_ITEMS value))
+QV_COM_END(ICoreWebView2Settings7, 35)
+
+QV_COM_INTERFACE(ICoreWebView2Settings8, ICoreWebView2Settings7, "9e6b0e8f-86ad-4e81-8147-a9b5edb68650")
+QV_COM_METHOD(35, get_IsReputationCheckingRequired, (BOOL * value))
+QV_COM_METHOD(36, put_IsReputationCheckingRequired, (BOOL value))
+QV_COM_END(ICoreWebView2Settings8, 37)
+
+QV_COM_INTERFACE(ICoreWebView2Settings9, ICoreWebView2Settings8, "0528a73b-e92d-49f4-927a-e547dddaa37d")
+QV_COM_METHOD(37, get_IsNonClientRegionSupportEnabled, (BOOL * value))
+QV_COM_METHOD(38, put_IsNonClientRegionSupportEnabled, (BOOL value))
+QV_COM_END(ICoreWebView2Settings9, 39)
+
+// ---- Event arguments -------------------------------------------------------------------------
+
+QV_COM_INTERFACE(ICoreWebView2NavigationStartingEventArgs, IUnknown, "5b495469-e119-438a-9b18-7604f25f2e49")
+QV_COM_METHOD(3, get_Uri, (LPWSTR * uri))
+QV_COM_METHOD(4, get_IsUserInitiated, (BOOL * isUserInitiated))
+QV_COM_METHOD(5, get_IsRedirected, (BOOL * isRedirected))
+QV_COM_METHOD(6, get_RequestHeaders, (ICoreWebView2HttpRequestHeaders * *requestHeaders))
+QV_COM_METHOD(7, get_Cancel, (BOOL * cancel))
+QV_COM_METHOD(8, put_Cancel, (BOOL cancel))
+QV_COM_METHOD(9, get_NavigationId, (UINT64 * navigationId))
+QV_COM_END(ICoreWebView2NavigationStartingEventArgs, 10)
+
+QV_COM_INTERFACE(ICoreWebView2NewWindowRequestedEventArgs, IUnknown, "34acb11c-fc37-4418-9132-f9c21d1eafb9")
+QV_COM_METHOD(3, get_Uri, (LPWSTR * uri))
+QV_COM_METHOD(4, put_NewWindow, (ICoreWebView2 * newWindow))
+QV_COM_METHOD(5, get_NewWindow, (ICoreWebView2 * *newWindow))
+QV_COM_METHOD(6, put_Handled, (BOOL handled))
+QV_COM_METHOD(7, get_Handled, (BOOL * handled))
+QV_COM_METHOD(8, get_IsUserInitiated, (BOOL * isUserInitiated))
+QV_COM_METHOD(9, GetDeferral, (ICoreWebView2Deferral * *deferral))
+QV_COM_METHOD(10, get_WindowFeatures, (ICoreWebView2WindowFeatures * *value))
+QV_COM_END(ICoreWebView2NewWindowRequestedEventArgs, 11)
+
+// ---- Handlers this program implements: one Invoke each ---------------------------------------
+
+QV_COM_INTERFACE(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, IUnknown,
+                 "4e8a3389-c9d8-4bd2-b6b5-124fee6cc14d")
+QV_COM_METHOD(3, Invoke, (HRESULT errorCode, ICoreWebView2Environment* result))
+QV_COM_END(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, 4)
+
+QV_COM_INTERFACE(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, IUnknown,
+                 "6c4819f3-c9b7-4260-8127-c9f5bde7f68c")
+QV_COM_METHOD(3, Invoke, (HRESULT errorCode, ICoreWebView2Controller* result))
+QV_COM_END(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, 4)
+
+QV_COM_INTERFACE(ICoreWebView2NavigationStartingEventHandler, IUnknown, "9adbe429-f36d-432b-9ddc-f8881fbd76e3")
+QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2NavigationStartingEventArgs* args))
+QV_COM_END(ICoreWebView2NavigationStartingEventHandler, 4)
+
+QV_COM_INTERFACE(ICoreWebView2NewWindowRequestedEventHandler, IUnknown, "d4c185fe-c81c-4989-97af-2d3fa7ab5651")
+QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2NewWindowRequestedEventArgs* args))
+QV_COM_END(ICoreWebView2NewWindowRequestedEventHandler, 4)
+
+QV_COM_INTERFACE(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, IUnknown,
+                 "b99369f3-9b11-47b5-bc6f-8e7895fcea17")
+QV_COM_METHOD(3, Invoke, (HRESULT errorCode, LPCWSTR result))
+QV_COM_END(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, 4)
+
+// ---- Loader exports --------------------------------------------------------------------------
+
+using CreateEnvironmentWithOptions = HRESULT(STDMETHODCALLTYPE*)(
+    PCWSTR browserExecutableFolder, PCWSTR userDataFolder, ICoreWebView2EnvironmentOptions* environmentOptions,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler);
+using GetAvailableBrowserVersionString = HRESULT(STDMETHODCALLTYPE*)(PCWSTR browserExecutableFolder,
+                                                                     LPWSTR* versionInfo);
+
+// The runtime client DLL's own entry point, used when no loader DLL ships beside the program.
+enum class RuntimeKind : int { installed = 0, embedded = 1 };
+using CreateEnvironmentInternal = HRESULT(STDMETHODCALLTYPE*)(
+    bool unknown_always_true, RuntimeKind runtime_kind, PCWSTR userDataFolder, IUnknown* environmentOptions,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* environmentCreatedHandler);
+
+}  // namespace qv::framework::win32::webview2

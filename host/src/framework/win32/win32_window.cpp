@@ -1,0 +1,209 @@
+// Win32 top-level window hosting the web view: standard frame, UTF-16 title, per-monitor scaling,
+// size limits, created hidden, placed by the framework's centring rule.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+#include <memory>
+#include <vector>
+
+#include "base/os_error.hpp"
+#include "base/utf.hpp"
+#include "framework/backend.hpp"
+#include "framework/win32/embedded_view.hpp"
+#include "framework/win32/foreground.hpp"
+#include "framework/win32/placement.hpp"
+#include "framework/win32/win32_state.hpp"
+#include "framework/win32/window_icon.hpp"
+
+namespace qv::framework::backend {
+
+struct NativeWindow {
+  HWND hwnd = nullptr;  // null once the window is destroyed
+  SizeLimits limits;
+  win32::IconHandle icon;
+  std::unique_ptr<win32::EmbeddedView> view;
+  bool counted = false;  // part of the loop's open-window count
+};
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"QorvelanWindow";
+
+// The framework owns every open window until the user closes it, whatever handles exist.
+std::vector<std::shared_ptr<NativeWindow>>& open_windows() {
+  static std::vector<std::shared_ptr<NativeWindow>> windows;
+  return windows;
+}
+
+// Messages arrive during CreateWindowExW (WM_GETMINMAXINFO first of all) before the window knows its
+// owner; until then the window being created is this one.
+thread_local NativeWindow* t_window_being_created = nullptr;
+
+NativeWindow* native_of(HWND hwnd) {
+  auto* native = reinterpret_cast<NativeWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (native == nullptr && t_window_being_created != nullptr) {
+    native = t_window_being_created;
+    native->hwnd = hwnd;
+    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(native));
+  }
+  return native;
+}
+
+void on_destroyed(HWND hwnd, NativeWindow& native) {
+  ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+  native.hwnd = nullptr;
+  const bool counted = std::exchange(native.counted, false);
+  // Keep the record alive until this function is done with it.
+  std::shared_ptr<NativeWindow> keep;
+  auto& windows = open_windows();
+  if (auto it = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.get() == &native; });
+      it != windows.end()) {
+    keep = std::move(*it);
+    windows.erase(it);
+  }
+  if (counted) window_closed();
+}
+
+void fit_view(NativeWindow& native) {
+  RECT client{};
+  if (native.view && ::GetClientRect(native.hwnd, &client) != FALSE) native.view->fit(client);
+}
+
+LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  NativeWindow* native = native_of(hwnd);
+  if (native == nullptr) return ::DefWindowProcW(hwnd, message, wparam, lparam);
+
+  switch (message) {
+    case WM_GETMINMAXINFO: {
+      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+      const win32::TrackLimits track = win32::track_limits(hwnd, native->limits);
+      if (track.min) info->ptMinTrackSize = *track.min;
+      if (track.max) info->ptMaxTrackSize = *track.max;
+      return 0;
+    }
+    case WM_DPICHANGED: {
+      // The system's suggestion keeps the window's logical size on the new monitor.
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      ::SetWindowPos(hwnd, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_SIZE:
+      if (native->view) {
+        native->view->set_visible(wparam != SIZE_MINIMIZED);
+        if (wparam != SIZE_MINIMIZED) fit_view(*native);
+      }
+      return 0;
+    case WM_MOVE:
+      if (native->view) native->view->parent_moved();
+      return 0;
+    case WM_SETFOCUS:
+      if (native->view) native->view->take_focus();
+      return 0;
+    case WM_DESTROY:
+      native->view.reset();  // the web view goes while its parent still exists
+      return 0;
+    case WM_NCDESTROY:
+      on_destroyed(hwnd, *native);
+      return ::DefWindowProcW(hwnd, message, wparam, lparam);
+    default:
+      return ::DefWindowProcW(hwnd, message, wparam, lparam);
+  }
+}
+
+tl::expected<void, std::string> register_window_class() {
+  static bool registered = false;
+  if (registered) return {};
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.style = CS_HREDRAW | CS_VREDRAW;
+  window_class.lpfnWndProc = &window_procedure;
+  window_class.hInstance = ::GetModuleHandleW(nullptr);
+  window_class.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  window_class.lpszClassName = kWindowClass;
+  if (::RegisterClassExW(&window_class) == 0 && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    return tl::unexpected("cannot register the window class: " + base::last_os_error_text());
+  }
+  registered = true;
+  return {};
+}
+
+DWORD window_style(const WindowOptions& options) {
+  DWORD style = WS_OVERLAPPEDWINDOW;
+  if (!options.resizable) style &= ~static_cast<DWORD>(WS_THICKFRAME | WS_MAXIMIZEBOX);
+  return style;
+}
+
+void set_icon(NativeWindow& native, const definition::WindowIcon& icon) {
+  native.icon = win32::icon_from_rgba(icon);
+  if (native.icon.get() == nullptr) return;
+  const auto handle = reinterpret_cast<LPARAM>(native.icon.get());
+  ::SendMessageW(native.hwnd, WM_SETICON, ICON_BIG, handle);
+  ::SendMessageW(native.hwnd, WM_SETICON, ICON_SMALL, handle);
+}
+
+void cover_monitor(HWND hwnd) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &info) == FALSE) return;
+  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE));
+  ::SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>((style & ~WS_OVERLAPPEDWINDOW) | WS_POPUP));
+  const RECT& area = info.rcMonitor;
+  ::SetWindowPos(hwnd, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_FRAMECHANGED | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const WindowOptions& options,
+                                                                        const WindowServices& services) {
+  if (auto registered = register_window_class(); !registered) return tl::unexpected(registered.error());
+
+  auto native = std::make_shared<NativeWindow>();
+  native->limits = options.limits;
+  const DWORD style = window_style(options);
+  constexpr DWORD kExStyle = 0;
+  const win32::OuterRect outer = win32::initial_outer_rect(options, style, kExStyle);
+  const std::wstring title = base::utf8_to_utf16_lossy(options.title);
+
+  t_window_being_created = native.get();
+  HWND hwnd = ::CreateWindowExW(kExStyle, kWindowClass, title.c_str(), style, outer.x, outer.y, outer.width,
+                                outer.height, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  t_window_being_created = nullptr;
+  if (hwnd == nullptr) return tl::unexpected("cannot create the window: " + base::last_os_error_text());
+  native->hwnd = hwnd;
+  if (services.context != nullptr) set_icon(*native, services.context->default_window_icon);
+
+  auto view = win32::create_embedded_view(hwnd, options, services);
+  if (!view) {
+    ::DestroyWindow(hwnd);
+    return tl::unexpected(view.error());
+  }
+  native->view = std::move(*view);
+  fit_view(*native);
+
+  open_windows().push_back(native);
+  native->counted = true;
+  window_opened();
+
+  if (options.fullscreen) cover_monitor(hwnd);
+  if (options.visible) ::ShowWindow(hwnd, SW_SHOW);
+  return native;
+}
+
+tl::expected<void, std::string> show_window(NativeWindow& native) {
+  if (native.hwnd == nullptr) return tl::unexpected(std::string("the window has been closed"));
+  ::ShowWindow(native.hwnd, SW_SHOW);
+  return {};
+}
+
+tl::expected<void, std::string> focus_window(NativeWindow& native) {
+  if (native.hwnd == nullptr) return tl::unexpected(std::string("the window has been closed"));
+  win32::bring_to_foreground(native.hwnd);
+  return {};
+}
+
+}  // namespace qv::framework::backend
