@@ -11,6 +11,7 @@
 
 #include "definition/application_context.hpp"
 #include "framework/ipc.hpp"
+#include "framework/scheme.hpp"
 #include "framework/window_options.hpp"
 
 namespace qv::framework::backend {
@@ -34,7 +35,12 @@ struct WindowServices {
   const definition::ApplicationContext* context = nullptr;
   PageCallSink page_calls;  // receives every page call of the window's web view
   std::string call_key;     // the run's call key, written into the page bridge of every document
+  SchemeHandler content;    // answers the content scheme (the built-in front-end)
 };
+
+// Base address under which a registered scheme is reachable from pages, ending in "/"
+// (e.g. "http://qorvelan.localhost/" on Windows).
+[[nodiscard]] std::string scheme_base_address(std::string_view scheme);
 
 [[nodiscard]] tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const WindowOptions& options,
                                                                         const WindowServices& services);

@@ -52,6 +52,7 @@ void setup_application(framework::AppHandle& app) {
 }
 
 void run_application() {
+  base::reserve_standard_streams();
   framework::AppBuilder builder;
   builder.plugin(opener_plugin(/*handle_link_clicks=*/true))
       .plugin(shell_plugin())

@@ -4,6 +4,9 @@
 
 namespace qv::base {
 
+// Windows hands out no handle in the place of a missing standard handle; nothing to reserve.
+void reserve_standard_streams() {}
+
 void write_to_stream(Stream stream, std::string_view bytes) {
   // A GUI-subsystem program usually has no standard handles; then the line is dropped.
   HANDLE handle = ::GetStdHandle(stream == Stream::out ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "framework/backend.hpp"
+#include "framework/bridge_script.hpp"
 #include "framework/gtk/gtk_state.hpp"
+#include "framework/gtk/gtk_webview.hpp"
 
 namespace qv::framework::backend {
 
@@ -17,6 +19,7 @@ struct NativeWindow {
   WebKitWebView* view = nullptr;
   NavigationHook on_navigation;
   NewWindowHook on_new_window;
+  std::unique_ptr<ViewBridge> bridge;  // the view points at it while the window exists
 };
 
 namespace {
@@ -29,6 +32,7 @@ std::vector<std::shared_ptr<NativeWindow>>& open_windows() {
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto* native = static_cast<NativeWindow*>(data);
+  if (native->view != nullptr) detach_view_bridge(native->view);  // late requests find no bridge
   native->window = nullptr;
   native->view = nullptr;
   auto& windows = open_windows();
@@ -36,16 +40,35 @@ void on_destroy(GtkWidget*, gpointer data) {
   if (windows.empty()) last_window_closed();
 }
 
+// WebKitGTK asks here about the navigations of every frame, but tells which frame a load is for only at
+// its response. So addresses that always come back with a response (http, https, data, blob) are judged
+// there, once the load is known to be the top-level frame's; the others (the external-link prefix,
+// mailto:, tel:, file:, about: and any other scheme) never get one and are judged at once. about:srcdoc
+// exists only inside frames and is never judged.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   auto* native = static_cast<NativeWindow*>(data);
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !native->on_navigation) return FALSE;
-  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = webkit_uri_request_get_uri(request);
+  if (!native->on_navigation) return FALSE;
+  const auto judged_at_response = [](const url::Url& address) {
+    const std::string_view scheme = address.scheme();
+    return scheme == "http" || scheme == "https" || scheme == "data" || scheme == "blob";
+  };
+  const char* uri = nullptr;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
+    uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response_decision));
+  } else {
+    return FALSE;  // new-window actions reach the new-window hook through "create"
+  }
   auto address = url::parse(uri != nullptr ? uri : "");
   if (!address) return FALSE;  // an address that does not parse never reaches the hook
+  const bool at_response = type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE;
+  if (judged_at_response(*address) != at_response || address->href() == "about:srcdoc") return FALSE;
   if (!native->on_navigation(*address)) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -59,7 +82,8 @@ void on_popup_ready(WebKitWebView* view, gpointer) {
 
 void on_popup_close(WebKitWebView* view, gpointer) { gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view))); }
 
-// Every new-window request passes here exactly once (window.open reaches only this signal).
+// Every new-window request passes here exactly once: window.open reaches only this signal, and a
+// "_blank" link reaches it after decide-policy has let its new-window action go ahead.
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   auto* native = static_cast<NativeWindow*>(data);
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -69,8 +93,12 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   const NewWindowAnswer answer =
       native->on_new_window ? native->on_new_window(*address, WindowFeatures{}) : NewWindowAnswer::deny;
   if (answer != NewWindowAnswer::allow) return nullptr;
-  // Allow: the engine's own new window, a related view in a plain window of its own.
-  GtkWidget* popup_view = webkit_web_view_new_with_related_view(view);
+  // Allow: the engine's own new window, a related view in a plain window of its own. It gets a content
+  // manager of its own, so none of this window's scripts or message handlers reach it.
+  WebKitUserContentManager* popup_content = webkit_user_content_manager_new();
+  auto* popup_view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "user-content-manager",
+                                             popup_content, "settings", webkit_web_view_get_settings(view), nullptr));
+  g_object_unref(popup_content);
   GtkWidget* popup = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(popup), 800, 600);
   gtk_container_add(GTK_CONTAINER(popup), popup_view);
@@ -131,12 +159,34 @@ void centre_on_primary_monitor(GtkWindow* window, const WindowOptions& options) 
 
 tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const WindowOptions& options,
                                                                         const WindowServices& services) {
+  auto web_context = shared_web_context(services.context->identity.identifier);
+  if (!web_context) return tl::unexpected(web_context.error());
+
   auto native = std::make_shared<NativeWindow>();
   native->on_navigation = options.on_navigation;
   native->on_new_window = options.on_new_window;
+  native->bridge = std::make_unique<ViewBridge>(ViewBridge{
+      .window_label = options.label,
+      .webview_label = options.label,
+      .window_address = options.address,
+      .page_calls = services.page_calls,
+      .content = services.content,
+  });
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  for (const auto& script : options.init_scripts) {
+  // The page bridge goes first, so plug-in and window scripts can use it.
+  BridgeConfig bridge_config{
+      .key = services.call_key,
+      .window_label = options.label,
+      .webview_label = options.label,
+      .ipc_base = scheme_base_address(kBridgeScheme),
+      .scheme_bases = {{std::string(kContentScheme), scheme_base_address(kContentScheme)},
+                       {std::string(kBridgeScheme), scheme_base_address(kBridgeScheme)}},
+      .message_handler = kMessageHandlerName,
+  };
+  std::vector<InitScript> scripts{{compose_bridge_script(bridge_config), true}};
+  scripts.insert(scripts.end(), options.init_scripts.begin(), options.init_scripts.end());
+  for (const auto& script : scripts) {
     WebKitUserScript* user_script = webkit_user_script_new(
         script.source.c_str(),
         script.top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
@@ -144,7 +194,14 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
   }
-  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+  // Audio and video may start without a user gesture.
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *web_context, "user-content-manager",
+                                            content, "website-policies", policies, nullptr));
+  g_object_unref(policies);
+  apply_view_settings(view);
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view), TRUE);  // hook decides
+  attach_view_bridge(view, content, native->bridge.get());
   g_object_unref(content);
 
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

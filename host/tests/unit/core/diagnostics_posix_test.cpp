@@ -57,3 +57,21 @@ TEST(Diagnostics, ClosedOrBrokenStreamIsIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Diagnostics, ClosedStreamIsReservedForTheNullDevice) {
+  StdoutRedirect redirect;
+  ::close(STDOUT_FILENO);
+  qv::base::reserve_standard_streams();
+  char target[64] = {};
+  const ssize_t n = ::readlink("/proc/self/fd/1", target, sizeof target - 1);
+  ASSERT_GT(n, 0) << "fd 1 must be open again";
+  EXPECT_STREQ(target, "/dev/null");
+  // A file opened now must not land on fd 1.
+  const int fd = ::open("/proc/self/cmdline", O_RDONLY);
+  EXPECT_GT(fd, STDERR_FILENO);
+  ::close(fd);
+}
+
+}  // namespace

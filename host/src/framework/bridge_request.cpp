@@ -1,0 +1,96 @@
+#include "framework/bridge_request.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace qv::framework {
+
+namespace {
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string lower_media_type(std::string_view content_type) {
+  const auto semicolon = content_type.find(';');
+  std::string_view type = content_type.substr(0, semicolon);
+  while (!type.empty() && type.back() == ' ') type.remove_suffix(1);
+  while (!type.empty() && type.front() == ' ') type.remove_prefix(1);
+  std::string lower(type);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+}  // namespace
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const int high = hex_value(text[i + 1]);
+      const int low = hex_value(text[i + 2]);
+      if (high >= 0 && low >= 0) {
+        out.push_back(static_cast<char>(high * 16 + low));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
+tl::expected<PageCall, std::string> decode_bridge_request(const BridgeHttpRequest& request) {
+  if (request.method != "POST") return tl::unexpected("the bridge accepts only POST, not " + std::string(request.method));
+  std::string_view path = request.path;
+  if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+  PageCall call;
+  call.command = percent_decode(path);
+  if (call.command.empty()) return tl::unexpected(std::string("the call names no command"));
+  call.key = std::string(request.key.value_or(""));
+  if (request.body.size() > kMaxBridgeBody) {
+    return tl::unexpected("the call's arguments exceed " + std::to_string(kMaxBridgeBody) + " bytes");
+  }
+
+  const std::string type = lower_media_type(request.content_type.value_or("application/json"));
+  if (type == "application/octet-stream") {
+    call.payload = Bytes(request.body.begin(), request.body.end());
+    return call;
+  }
+  if (type != "application/json") return tl::unexpected("unsupported content type " + type);
+  if (request.body.empty()) {
+    call.payload = nlohmann::json::object();
+    return call;
+  }
+  nlohmann::json args = nlohmann::json::parse(request.body, nullptr, /*allow_exceptions=*/false);
+  if (args.is_discarded()) return tl::unexpected(std::string("the call's arguments are not valid JSON"));
+  call.payload = std::move(args);
+  return call;
+}
+
+BridgeHttpReply encode_bridge_answer(const CallAnswer& answer) {
+  BridgeHttpReply reply;
+  reply.result = answer.ok ? "ok" : "error";
+  if (const auto* bytes = std::get_if<Bytes>(&answer.body)) {
+    reply.content_type = "application/octet-stream";
+    reply.body.assign(bytes->begin(), bytes->end());
+    return reply;
+  }
+  const auto& value = std::get<nlohmann::json>(answer.body);
+  if (!answer.ok && value.is_string()) {
+    // Error texts travel as plain text, so the page receives exactly the text.
+    reply.content_type = "text/plain; charset=utf-8";
+    reply.body = value.get<std::string>();
+    return reply;
+  }
+  reply.content_type = "application/json";
+  reply.body = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return reply;
+}
+
+}  // namespace qv::framework

@@ -1,0 +1,22 @@
+#pragma once
+// The page bridge script as injected into a document: the embedded text with its configuration.
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace qv::framework {
+
+struct BridgeConfig {
+  std::string key;
+  std::string window_label;
+  std::string webview_label;
+  std::string ipc_base;                          // address the primary transport posts to
+  std::map<std::string, std::string> scheme_bases;  // scheme name -> base address for localUrl()
+  std::string message_handler;                   // name of the fallback message channel
+};
+
+// The configuration goes in as JSON data, so no value can become code.
+[[nodiscard]] std::string compose_bridge_script(const BridgeConfig& config);
+
+}  // namespace qv::framework

@@ -1,0 +1,183 @@
+#include "framework/gtk/gtk_request.hpp"
+
+#include <libsoup/soup.h>
+
+#include <memory>
+
+#include "framework/backend.hpp"
+#include "framework/bridge_request.hpp"
+
+namespace qv::framework::backend {
+
+namespace {
+
+// Releases a GObject on the loop thread, where WebKit expects its objects to die.
+void release_on_loop(gpointer object) {
+  if (object == nullptr) return;
+  if (on_loop_thread() || !post_to_loop([object] { g_object_unref(object); })) g_object_unref(object);
+}
+
+std::string request_header(WebKitURISchemeRequest* request, const char* name) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* value = headers != nullptr ? soup_message_headers_get_one(headers, name) : nullptr;
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+std::string request_origin(WebKitURISchemeRequest* request) {
+  std::string origin = request_header(request, "Origin");
+  return origin.empty() ? "null" : origin;
+}
+
+namespace {
+
+SchemeResponse bridge_response(const CallAnswer& answer, const std::string& origin) {
+  const BridgeHttpReply reply = encode_bridge_answer(answer);
+  return SchemeResponse{
+      .status = 200,
+      .content_type = reply.content_type,
+      .headers = {{std::string(kResultHeader), std::string(reply.result)},
+                  {"Access-Control-Allow-Origin", origin},
+                  {"Access-Control-Expose-Headers", std::string(kResultHeader)}},
+      .body = reply.body,
+  };
+}
+
+}  // namespace
+
+PendingSchemeRequest::PendingSchemeRequest(WebKitURISchemeRequest* request)
+    : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+
+PendingSchemeRequest::PendingSchemeRequest(PendingSchemeRequest&& other) noexcept : request_(other.request_) {
+  other.request_ = nullptr;
+}
+
+PendingSchemeRequest::~PendingSchemeRequest() { release_on_loop(request_); }
+
+void PendingSchemeRequest::finish(const SchemeResponse& response) {
+  if (request_ == nullptr) return;
+  GBytes* bytes = g_bytes_new(response.body.data(), response.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(response.body.size()));
+  webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+  if (!response.content_type.empty()) webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request_, reply);
+  g_object_unref(reply);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+  g_object_unref(request_);
+  request_ = nullptr;
+}
+
+tl::expected<PageCall, std::string> decode_bridge_request(WebKitURISchemeRequest* request) {
+  std::string body;
+  if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
+    body.resize(kMaxBridgeBody + 1);
+    gsize read = 0;
+    const gboolean ok = g_input_stream_read_all(stream, body.data(), body.size(), &read, nullptr, nullptr);
+    g_object_unref(stream);
+    if (!ok) return tl::unexpected(std::string("the call's arguments could not be read"));
+    body.resize(read);
+  }
+  const std::string content_type = request_header(request, "Content-Type");
+  const std::string key = request_header(request, std::string(kKeyHeader).c_str());
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  return framework::decode_bridge_request({
+      .method = method != nullptr ? method : "GET",
+      .path = webkit_uri_scheme_request_get_path(request),
+      .content_type = content_type.empty() ? std::nullopt : std::optional<std::string_view>(content_type),
+      .key = key.empty() ? std::nullopt : std::optional<std::string_view>(key),
+      .body = body,
+  });
+}
+
+tl::expected<PageCall, std::string> decode_bridge_message(JSCValue* value) {
+  char* text = jsc_value_to_json(value, 0);
+  if (text == nullptr) return tl::unexpected(std::string("the call is not valid JSON"));
+  const std::string json_text(text);
+  g_free(text);
+  if (json_text.size() > 4 * kMaxBridgeBody) {
+    return tl::unexpected("the call's arguments exceed " + std::to_string(kMaxBridgeBody) + " bytes");
+  }
+  const auto message = nlohmann::json::parse(json_text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) return tl::unexpected(std::string("the call is not an object"));
+  PageCall call;
+  call.command = message.value("cmd", std::string());
+  if (call.command.empty()) return tl::unexpected(std::string("the call names no command"));
+  call.key = message.value("key", std::string());
+  const auto payload = message.find("payload");
+  if (message.value("payloadKind", std::string()) == "bytes" && payload != message.end() && payload->is_array()) {
+    Bytes bytes;
+    for (const auto& element : *payload) {
+      if (!element.is_number_unsigned() || element.get<unsigned>() > 255) {
+        return tl::unexpected(std::string("the call's byte payload is malformed"));
+      }
+      bytes.push_back(static_cast<std::uint8_t>(element.get<unsigned>()));
+    }
+    call.payload = std::move(bytes);
+  } else {
+    call.payload = payload != message.end() ? *payload : nlohmann::json::object();
+  }
+  return call;
+}
+
+SchemeResponse bridge_unavailable_response() {
+  return SchemeResponse{.status = 404, .content_type = "text/plain", .headers = {}, .body = "no page bridge here"};
+}
+
+SchemeResponse plain_error_response(int status, const std::string& text, WebKitURISchemeRequest* request) {
+  (void)status;  // the page reads the result header, so the status stays 200 for a readable body
+  return bridge_response(CallAnswer::failure(text), request_origin(request));
+}
+
+Responder make_scheme_responder(PendingSchemeRequest pending, std::string origin) {
+  auto shared = std::make_shared<PendingSchemeRequest>(std::move(pending));
+  return [shared, origin = std::move(origin)](CallAnswer answer) {
+    // The bridge answers whichever page asked; the call key and the permission table guard it.
+    auto deliver = [shared, origin, answer = std::move(answer)] { shared->finish(bridge_response(answer, origin)); };
+    if (on_loop_thread()) {
+      deliver();
+    } else {
+      (void)post_to_loop(std::move(deliver));
+    }
+  };
+}
+
+void reply_with_answer(WebKitScriptMessageReply* reply, const CallAnswer& answer) {
+  nlohmann::json body;
+  if (const auto* bytes = std::get_if<Bytes>(&answer.body)) {
+    body = *bytes;
+  } else {
+    body = std::get<nlohmann::json>(answer.body);
+  }
+  const nlohmann::json envelope = {{"ok", answer.ok}, {"body", std::move(body)}};
+  const std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  JSCContext* context = jsc_context_new();
+  JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  g_object_unref(context);
+}
+
+Responder make_message_responder(WebKitScriptMessageReply* reply) {
+  auto* held = webkit_script_message_reply_ref(reply);
+  auto shared = std::shared_ptr<WebKitScriptMessageReply>(held, [](WebKitScriptMessageReply* r) {
+    if (on_loop_thread() || !post_to_loop([r] { webkit_script_message_reply_unref(r); })) {
+      webkit_script_message_reply_unref(r);
+    }
+  });
+  return [shared](CallAnswer answer) {
+    auto deliver = [shared, answer = std::move(answer)] { reply_with_answer(shared.get(), answer); };
+    if (on_loop_thread()) {
+      deliver();
+    } else {
+      (void)post_to_loop(std::move(deliver));
+    }
+  };
+}
+
+}  // namespace qv::framework::backend

@@ -1,0 +1,45 @@
+#pragma once
+// WebKitGTK request plumbing for the two schemes and the message channel.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include <tl/expected.hpp>
+
+#include "framework/ipc.hpp"
+#include "framework/scheme.hpp"
+
+namespace qv::framework::backend {
+
+// Holds a scheme request until it is answered. Finishing is idempotent; a request that is never
+// finished (a dropped call) is released without an answer, so the page's request stays pending.
+class PendingSchemeRequest {
+ public:
+  explicit PendingSchemeRequest(WebKitURISchemeRequest* request);
+  PendingSchemeRequest(PendingSchemeRequest&& other) noexcept;
+  PendingSchemeRequest& operator=(PendingSchemeRequest&&) = delete;
+  PendingSchemeRequest(const PendingSchemeRequest&) = delete;
+  PendingSchemeRequest& operator=(const PendingSchemeRequest&) = delete;
+  ~PendingSchemeRequest();
+
+  void finish(const SchemeResponse& response);
+
+ private:
+  WebKitURISchemeRequest* request_;
+};
+
+[[nodiscard]] tl::expected<PageCall, std::string> decode_bridge_request(WebKitURISchemeRequest* request);
+[[nodiscard]] tl::expected<PageCall, std::string> decode_bridge_message(JSCValue* value);
+
+[[nodiscard]] SchemeResponse bridge_unavailable_response();
+[[nodiscard]] SchemeResponse plain_error_response(int status, const std::string& text, WebKitURISchemeRequest* request);
+
+// Responders: callable from any thread; the answer is delivered on the loop thread.
+// The page origin the request came from ("null" when it has none), for the CORS answer.
+[[nodiscard]] std::string request_origin(WebKitURISchemeRequest* request);
+[[nodiscard]] Responder make_scheme_responder(PendingSchemeRequest pending, std::string origin);
+[[nodiscard]] Responder make_message_responder(WebKitScriptMessageReply* reply);
+void reply_with_answer(WebKitScriptMessageReply* reply, const CallAnswer& answer);
+
+}  // namespace qv::framework::backend

@@ -1,0 +1,173 @@
+// WebKitGTK web context, settings and the host side of the page bridge.
+
+#include "framework/gtk/gtk_webview.hpp"
+
+#include <glib/gstdio.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "base/diagnostics.hpp"
+#include "base/os_error.hpp"
+#include "framework/gtk/gtk_request.hpp"
+
+namespace qv::framework::backend {
+
+namespace {
+
+constexpr const char* kViewBridgeKey = "qv-view-bridge";
+
+ViewBridge* bridge_of(WebKitWebView* view) {
+  return view == nullptr ? nullptr : static_cast<ViewBridge*>(g_object_get_data(G_OBJECT(view), kViewBridgeKey));
+}
+
+std::string current_page_address(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri != nullptr ? uri : "";
+}
+
+// ---- bridge scheme: the primary transport ----------------------------------------------------
+
+void on_bridge_request(WebKitURISchemeRequest* request, gpointer) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  ViewBridge* bridge = bridge_of(view);
+  PendingSchemeRequest pending(request);
+  std::string origin = request_origin(request);
+  if (bridge == nullptr || !bridge->page_calls) {
+    pending.finish(bridge_unavailable_response());
+    return;
+  }
+  auto decoded = decode_bridge_request(request);
+  if (!decoded) {
+    pending.finish(plain_error_response(400, decoded.error(), request));
+    return;
+  }
+  PageCall call = std::move(*decoded);
+  call.page_url = current_page_address(view);
+  call.window_label = bridge->window_label;
+  call.webview_label = bridge->webview_label;
+  bridge->page_calls(std::move(call), make_scheme_responder(std::move(pending), std::move(origin)));
+}
+
+// ---- content scheme: the built-in front-end ---------------------------------------------------
+
+void on_content_request(WebKitURISchemeRequest* request, gpointer) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  ViewBridge* bridge = bridge_of(view);
+  PendingSchemeRequest pending(request);
+  if (bridge == nullptr || !bridge->content) {
+    pending.finish(SchemeResponse{.status = 404, .content_type = "text/plain", .headers = {}, .body = "Not Found"});
+    return;
+  }
+  pending.finish(bridge->content(webkit_uri_scheme_request_get_path(request), bridge->window_address));
+}
+
+// ---- script message with reply: the fallback transport ---------------------------------------
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto* view = static_cast<WebKitWebView*>(data);
+  ViewBridge* bridge = bridge_of(view);
+  if (bridge == nullptr || !bridge->page_calls) return FALSE;
+  auto decoded = decode_bridge_message(value);
+  if (!decoded) {
+    reply_with_answer(reply, CallAnswer::failure(decoded.error()));
+    return TRUE;
+  }
+  PageCall call = std::move(*decoded);
+  call.page_url = current_page_address(view);
+  call.window_label = bridge->window_label;
+  call.webview_label = bridge->webview_label;
+  bridge->page_calls(std::move(call), make_message_responder(reply));
+  return TRUE;
+}
+
+tl::expected<std::string, std::string> ensure_folder(const std::string& path) {
+  if (g_mkdir_with_parents(path.c_str(), 0700) != 0) {
+    return tl::unexpected("cannot create the folder " + path + ": " + base::last_os_error_text());
+  }
+  return path;
+}
+
+}  // namespace
+
+tl::expected<WebKitWebContext*, std::string> shared_web_context(std::string_view identifier) {
+  static WebKitWebContext* context = nullptr;
+  if (context != nullptr) return context;
+
+  const std::string name(identifier);
+  auto data_dir = ensure_folder(std::string(g_get_user_data_dir()) + "/" + name);
+  if (!data_dir) return tl::unexpected(data_dir.error());
+  auto cache_dir = ensure_folder(std::string(g_get_user_cache_dir()) + "/" + name);
+  if (!cache_dir) return tl::unexpected(cache_dir.error());
+
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir->c_str(), "base-cache-directory", cache_dir->c_str(), nullptr);
+  context = webkit_web_context_new_with_website_data_manager(manager);
+  // The data folders alone keep web storage but not persistent cookies; the sign-in needs those.
+  const std::string cookies = *data_dir + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_object_unref(manager);
+
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+
+  webkit_web_context_register_uri_scheme(context, std::string(kBridgeScheme).c_str(), &on_bridge_request, nullptr,
+                                         nullptr);
+  webkit_web_context_register_uri_scheme(context, std::string(kContentScheme).c_str(), &on_content_request, nullptr,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  for (const std::string_view scheme : {kBridgeScheme, kContentScheme}) {
+    const std::string s(scheme);
+    // Secure: reachable from the https service page without mixed-content blocking.
+    webkit_security_manager_register_uri_scheme_as_secure(security, s.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, s.c_str());
+  }
+  return context;
+}
+
+void attach_view_bridge(WebKitWebView* view, WebKitUserContentManager* content, ViewBridge* bridge) {
+  g_object_set_data(G_OBJECT(view), kViewBridgeKey, bridge);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, nullptr);
+  const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_bridge_message), view);
+}
+
+}  // namespace qv::framework::backend
+
+namespace qv::framework::backend {
+
+namespace {
+
+// Zoom is not offered: any change of the zoom level (keys, Ctrl+wheel, gestures) is undone.
+void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer) {
+  if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
+}
+
+gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
+  // Ctrl+wheel would zoom; keep it from the engine.
+  return (event->state & GDK_CONTROL_MASK) != 0 ? TRUE : FALSE;
+}
+
+}  // namespace
+
+void detach_view_bridge(WebKitWebView* view) { g_object_set_data(G_OBJECT(view), kViewBridgeKey, nullptr); }
+
+void apply_view_settings(WebKitWebView* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);  // no inspector by key or menu
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, kWriteConsoleToStdout ? TRUE : FALSE);
+  g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
+  g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
+}
+
+std::string scheme_base_address(std::string_view scheme) {
+  // WebKitGTK serves registered schemes under their own names.
+  return std::string(scheme) + "://localhost/";
+}
+
+}  // namespace qv::framework::backend

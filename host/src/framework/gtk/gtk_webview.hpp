@@ -1,0 +1,44 @@
+#pragma once
+// The WebKitGTK side shared by every window: one web context with the persistent profile and the
+// two schemes, and the per-view pieces of the page bridge.
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include <tl/expected.hpp>
+
+#include "framework/backend.hpp"
+
+namespace qv::framework::backend {
+
+// What a web view's page calls and scheme requests are answered with. Owned by the window; the
+// view holds a non-owning pointer for the lifetime of the window.
+struct ViewBridge {
+  std::string window_label;
+  std::string webview_label;
+  url::Url window_address;
+  PageCallSink page_calls;
+  SchemeHandler content;
+};
+
+inline constexpr const char* kMessageHandlerName = "qorvelanIpc";
+
+// Test builds copy page console lines to standard output so tests can read them.
+inline constexpr bool kWriteConsoleToStdout = QV_TEST_BUILD != 0;
+
+// The shared context, created on first use: profile folders under the user's data and cache
+// folders (named by `identifier`), persistent cookies, web process sandbox, the two schemes.
+[[nodiscard]] tl::expected<WebKitWebContext*, std::string> shared_web_context(std::string_view identifier);
+
+// Attaches `bridge` to `view` and connects the fallback message channel of `content`.
+void attach_view_bridge(WebKitWebView* view, WebKitUserContentManager* content, ViewBridge* bridge);
+
+// Called when the window goes: requests still in flight then find no bridge.
+void detach_view_bridge(WebKitWebView* view);
+
+// Applies the web view settings every window gets.
+void apply_view_settings(WebKitWebView* view);
+
+}  // namespace qv::framework::backend

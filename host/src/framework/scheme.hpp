@@ -1,0 +1,28 @@
+#pragma once
+// Requests the program answers itself on its registered schemes (never reaching the network).
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "url/url.hpp"
+
+namespace qv::framework {
+
+inline constexpr std::string_view kContentScheme = "qorvelan";
+inline constexpr std::string_view kBridgeScheme = "ipc";
+
+struct SchemeResponse {
+  int status = 200;
+  std::string content_type;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+// `path` is the request path as sent (still percent-encoded); `window_address` is the address the
+// window was opened with.
+using SchemeHandler = std::function<SchemeResponse(std::string_view path, const url::Url& window_address)>;
+
+}  // namespace qv::framework

@@ -1,0 +1,209 @@
+// Page bridge: injected first into every top-level document, before the page's own scripts.
+// The host replaces the configuration placeholder with a JSON object when the window is built.
+(function () {
+  'use strict';
+  const config = __QORVELAN_BRIDGE_CONFIG__;
+
+  // Captured now: the page's own scripts run later and may replace any of these globals.
+  const key = config.key;
+  const fetchFn = typeof window.fetch === 'function' ? window.fetch.bind(window) : null;
+  const jsonStringify = JSON.stringify;
+  const jsonParse = JSON.parse;
+  const encode = encodeURIComponent;
+  const setTimeoutFn = window.setTimeout.bind(window);
+  const getRandomValues = window.crypto.getRandomValues.bind(window.crypto);
+  const freeze = Object.freeze;
+  const defineProperty = Object.defineProperty;
+  const isView = ArrayBuffer.isView;
+  const ArrayBufferType = ArrayBuffer;
+  const Uint8ArrayType = Uint8Array;
+  const MapType = Map;
+  const PromiseType = Promise;
+  const messageHandlers = window.webkit && window.webkit.messageHandlers;
+  const messageChannel = messageHandlers ? messageHandlers[config.messageHandler] : undefined;
+  const postMessageFn = messageChannel ? messageChannel.postMessage.bind(messageChannel) : null;
+
+  const callbacks = new MapType();
+
+  function newId() {
+    const word = new Uint32Array(1);
+    do {
+      getRandomValues(word);
+    } while (callbacks.has(word[0]));
+    return word[0];
+  }
+
+  function callback(fn, once) {
+    const id = newId();
+    callbacks.set(id, { fn: fn, once: once === true });
+    return id;
+  }
+
+  function dropCallback(id) {
+    callbacks.delete(id);
+  }
+
+  function runCallback(id, value) {
+    const entry = callbacks.get(id);
+    if (entry === undefined) return;
+    if (entry.once) callbacks.delete(id);
+    entry.fn(value);
+  }
+
+  function isRawPayload(args) {
+    return args instanceof ArrayBufferType || isView(args) || Array.isArray(args);
+  }
+
+  function rawBytes(args) {
+    if (args instanceof ArrayBufferType) return new Uint8ArrayType(args);
+    if (isView(args)) return new Uint8ArrayType(args.buffer, args.byteOffset, args.byteLength);
+    return Uint8ArrayType.from(args);
+  }
+
+  async function readBody(response) {
+    const type = (response.headers.get('Content-Type') || '').toLowerCase();
+    if (type.startsWith('application/json')) return jsonParse(await response.text());
+    if (type.startsWith('text/')) return response.text();
+    return response.arrayBuffer();
+  }
+
+  // Primary transport: a POST on the bridge scheme. Throws when the engine refuses the request.
+  async function postCall(call) {
+    const headers = {};
+    const extra = call.options && call.options.headers;
+    if (extra && typeof extra === 'object') {
+      for (const name of Object.keys(extra)) headers[name] = String(extra[name]);
+    }
+    let body;
+    if (isRawPayload(call.args)) {
+      headers['Content-Type'] = 'application/octet-stream';
+      body = rawBytes(call.args);
+    } else {
+      headers['Content-Type'] = 'application/json';
+      body = jsonStringify(call.args);
+    }
+    headers['Qorvelan-Callback'] = String(call.callback);
+    headers['Qorvelan-Error'] = String(call.error);
+    headers['Qorvelan-Key'] = key;
+    const response = await fetchFn(config.ipcBase + encode(call.cmd), { method: 'POST', body: body, headers: headers });
+    const value = await readBody(response);
+    runCallback(response.headers.get('Qorvelan-Result') === 'ok' ? call.callback : call.error, value);
+  }
+
+  // Fallback transport: the whole call as a web message; the host's reply settles it.
+  async function messageCall(call) {
+    const raw = isRawPayload(call.args);
+    const reply = await postMessageFn({
+      cmd: call.cmd,
+      callback: call.callback,
+      error: call.error,
+      payload: raw ? Array.from(rawBytes(call.args)) : call.args,
+      payloadKind: raw ? 'bytes' : 'json',
+      options: call.options,
+      key: key,
+      primaryBlocked: true,
+    });
+    if (reply === undefined || reply === null) return;  // dropped by the host
+    runCallback(reply.ok ? call.callback : call.error, reply.body);
+  }
+
+  let primaryBlocked = fetchFn === null;
+  const queue = [];
+  let retryScheduled = false;
+
+  function transportReady() {
+    return (!primaryBlocked && fetchFn !== null) || postMessageFn !== null;
+  }
+
+  function send(call) {
+    if (!primaryBlocked) {
+      postCall(call).catch(function () {
+        primaryBlocked = true;  // for the rest of this document's life
+        if (postMessageFn !== null) messageCall(call).catch(function (e) { runCallback(call.error, String(e)); });
+      });
+      return;
+    }
+    messageCall(call).catch(function (e) { runCallback(call.error, String(e)); });
+  }
+
+  function flushQueue() {
+    retryScheduled = false;
+    if (!transportReady()) {
+      scheduleRetry();
+      return;
+    }
+    while (queue.length > 0) send(queue.shift());
+  }
+
+  function scheduleRetry() {
+    if (retryScheduled) return;
+    retryScheduled = true;
+    setTimeoutFn(flushQueue, 50);
+  }
+
+  function call(cmd, args, options) {
+    return new PromiseType(function (resolve, reject) {
+      const entry = {
+        cmd: cmd,
+        args: args === undefined ? {} : args,
+        options: options === undefined ? {} : options,
+        callback: callback(function (value) { dropCallback(entry.error); resolve(value); }, true),
+        error: callback(function (value) { dropCallback(entry.callback); reject(value); }, true),
+      };
+      if (transportReady() && queue.length === 0) {
+        send(entry);
+      } else {
+        queue.push(entry);
+        scheduleRetry();
+      }
+    });
+  }
+
+  function localUrl(path, scheme) {
+    const base = config.schemeBases[scheme === undefined ? 'qorvelan' : scheme];
+    if (base === undefined) throw new TypeError('unknown scheme ' + scheme);
+    const text = String(path);
+    return base + encode(text.startsWith('/') ? text.slice(1) : text).replace(/%2F/g, '/');
+  }
+
+  // Event system: the host delivers window events to subscribers by event name.
+  const listeners = new MapType();
+  const events = freeze({
+    listen: function (event, handler) {
+      const id = callback(handler, false);
+      if (!listeners.has(event)) listeners.set(event, new MapType());
+      listeners.get(event).set(id, handler);
+      return id;
+    },
+    unlisten: function (event, id) {
+      const forEvent = listeners.get(event);
+      if (forEvent !== undefined) forEvent.delete(id);
+      dropCallback(id);
+    },
+    emit: function (event, payload) {
+      return call('plugin:event|emit', { event: event, payload: payload === undefined ? null : payload });
+    },
+  });
+
+  function deliverEvent(event, payload) {
+    const forEvent = listeners.get(event);
+    if (forEvent === undefined) return;
+    for (const id of Array.from(forEvent.keys())) runCallback(id, { event: event, payload: payload });
+  }
+
+  const bridge = freeze({
+    call: call,
+    callback: callback,
+    dropCallback: dropCallback,
+    localUrl: localUrl,
+    meta: freeze({ window: config.window, webview: config.webview }),
+    events: events,
+  });
+
+  defineProperty(window, '__qorvelan', { value: bridge, writable: false, enumerable: false, configurable: false });
+  defineProperty(window, 'isQorvelanDesktop', { value: true, writable: false, enumerable: false, configurable: false });
+  // Host-side delivery entry for window events; takes data only.
+  defineProperty(window, '__qorvelanDeliverEvent', {
+    value: deliverEvent, writable: false, enumerable: false, configurable: false,
+  });
+})();
