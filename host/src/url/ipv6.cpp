@@ -27,10 +27,8 @@ tl::expected<Ipv6Address, ParseError> parse_ipv6(std::string_view input) {
   std::optional<std::size_t> compress;
   std::size_t p = 0;
   const std::size_t n = input.size();
-  auto at = [&](std::size_t i) -> char { return i < n ? input[i] : '\0'; };
-
-  if (at(p) == ':' && p < n) {
-    if (at(p + 1) != ':' || p + 1 >= n) {
+  if (n > 0 && input[0] == ':') {
+    if (n < 2 || input[1] != ':') {
       return ipv6_error(ParseErrorKind::ipv6_invalid_compression, input, "starts with a single ':'");
     }
     p += 2;

@@ -4,6 +4,7 @@
 // A state "at p" sees in_[p] as its first character; where the standard says "decrease pointer by 1"
 // before switching state, the next state here simply starts at the same p.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
