@@ -1,0 +1,103 @@
+#include "shell/link_policy.hpp"
+
+#include <array>
+
+namespace qv::shell {
+
+namespace {
+
+// The schemes whose registered handlers only show something: browser, mail program, dialler. Anything
+// else (file:, shell namespaces, protocol handlers that run programs) never leaves the window.
+constexpr std::array<std::string_view, 4> kHandOffSchemes = {"http", "https", "mailto", "tel"};
+
+bool is_scheme_char(char c, bool first) {
+  const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (first) return alpha;
+  return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+std::string line(std::string_view label, std::string_view value) {
+  std::string text(label);
+  text.append(" ").append(value);
+  return text;
+}
+
+}  // namespace
+
+bool is_service_host(std::string_view hostname, std::string_view service_domain) {
+  if (hostname.empty() || service_domain.empty()) return false;
+  if (hostname == service_domain) return true;
+  return hostname.size() > service_domain.size() && hostname.ends_with(service_domain) &&
+         hostname[hostname.size() - service_domain.size() - 1] == '.';
+}
+
+std::string restore_wrapped_address(std::string_view after_prefix) {
+  std::size_t scheme_length = 0;
+  while (scheme_length < after_prefix.size() && is_scheme_char(after_prefix[scheme_length], scheme_length == 0)) {
+    ++scheme_length;
+  }
+  std::string restored(after_prefix);
+  if (scheme_length > 0 && after_prefix.substr(scheme_length).starts_with("//")) {
+    restored.insert(scheme_length, ":");
+  }
+  return restored;
+}
+
+std::string hand_off_refusal(std::string_view address) {
+  auto parsed = url::parse(address);
+  if (!parsed) {
+    return "refused to hand '" + std::string(address) + "' to the system: it is not an absolute address";
+  }
+  for (std::string_view scheme : kHandOffSchemes) {
+    if (parsed->scheme() == scheme) return {};
+  }
+  return "refused to hand '" + std::string(address) +
+         "' to the system: only http:, https:, mailto: and tel: addresses leave the window";
+}
+
+bool decide_navigation(const url::Url& address, std::string_view service_domain, LinkEnv& env) {
+  const std::string_view text = address.href();
+  env.info(line("Navigation to:", text));
+
+  // The prefix comes first: whatever host its text seems to carry, a wrapped address is never internal.
+  if (text.starts_with(kExternalLinkPrefix)) {
+    const std::string external = restore_wrapped_address(text.substr(kExternalLinkPrefix.size()));
+    if (std::string refusal = hand_off_refusal(external); !refusal.empty()) {
+      env.failure(line("Failed to open external URL:", refusal));
+      return false;
+    }
+    env.info(line("Opening external URL in browser:", external));
+    if (auto opened = env.hand_off(external); !opened) env.failure(line("Failed to open external URL:", opened.error()));
+    return false;
+  }
+
+  if (is_service_host(address.hostname(), service_domain)) return true;
+
+  env.info(line("External navigation detected:", text));
+  if (std::string refusal = hand_off_refusal(text); !refusal.empty()) {
+    env.failure(line("Failed to open URL in browser:", refusal));
+    return false;
+  }
+  if (auto opened = env.hand_off(text); !opened) env.failure(line("Failed to open URL in browser:", opened.error()));
+  return false;
+}
+
+framework::NewWindowAnswer decide_new_window(const url::Url& address, std::string_view service_domain, LinkEnv& env) {
+  const std::string_view text = address.href();
+  env.info(line("New window request:", text));
+
+  if (is_service_host(address.hostname(), service_domain)) {
+    env.info(line("Allowing new window for internal URL:", text));
+    return framework::NewWindowAnswer::allow;
+  }
+
+  if (std::string refusal = hand_off_refusal(text); !refusal.empty()) {
+    env.failure(line("Failed to open new window URL:", refusal));
+    return framework::NewWindowAnswer::deny;
+  }
+  env.info(line("Opening new window URL in system browser:", text));
+  if (auto opened = env.hand_off(text); !opened) env.failure(line("Failed to open new window URL:", opened.error()));
+  return framework::NewWindowAnswer::deny;
+}
+
+}  // namespace qv::shell

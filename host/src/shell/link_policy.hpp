@@ -1,0 +1,47 @@
+#pragma once
+// The navigation hook and the new-window hook of window `main`: addresses of the service domain stay in
+// the window, every other address is handed to the system. Pure decisions over a parsed address; the
+// effects (diagnostic lines, the hand-off) go through LinkEnv so tests can record them.
+
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include "framework/hooks.hpp"
+#include "url/url.hpp"
+
+namespace qv::shell {
+
+// The link page script sends outside addresses to the host by navigating to this prefix + address.
+inline constexpr std::string_view kExternalLinkPrefix = "qorvelan-external://";
+
+// What the hooks may do besides deciding. Called on the loop thread.
+class LinkEnv {
+ public:
+  virtual ~LinkEnv() = default;
+  virtual void info(std::string_view line) = 0;     // one line to standard output, without the "[Qorvelan] "
+  virtual void failure(std::string_view line) = 0;  // one line to standard error, likewise
+  virtual tl::expected<void, std::string> hand_off(std::string_view address) = 0;
+};
+
+// True when `hostname` is the service domain or one of its sub-domains (label boundary). An empty
+// host or an empty domain never matches.
+[[nodiscard]] bool is_service_host(std::string_view hostname, std::string_view service_domain);
+
+// The engine reads "qorvelan-external://https://h:1/p" as a URL whose host is "https" with an empty
+// port and serialises it without that colon ("qorvelan-external://https//h:1/p"). Given the text after
+// the prefix, puts the colon back so the address reads as the page wrote it; other text is returned as is.
+[[nodiscard]] std::string restore_wrapped_address(std::string_view after_prefix);
+
+// Empty when `address` may be handed to the system (an absolute http, https, mailto or tel address);
+// otherwise why it may not, for the failure line.
+[[nodiscard]] std::string hand_off_refusal(std::string_view address);
+
+// true: the navigation proceeds; false: it is cancelled.
+[[nodiscard]] bool decide_navigation(const url::Url& address, std::string_view service_domain, LinkEnv& env);
+
+[[nodiscard]] framework::NewWindowAnswer decide_new_window(const url::Url& address, std::string_view service_domain,
+                                                           LinkEnv& env);
+
+}  // namespace qv::shell

@@ -1,0 +1,255 @@
+#include "shell/link_policy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::shell {
+namespace {
+
+using framework::NewWindowAnswer;
+
+struct Recorded {
+  std::vector<std::string> out;
+  std::vector<std::string> err;
+  std::vector<std::string> handed_off;
+};
+
+// Records every effect; the hand-off fails with `hand_off_error` when one is set.
+class RecordingEnv final : public LinkEnv {
+ public:
+  explicit RecordingEnv(std::optional<std::string> hand_off_error = std::nullopt)
+      : hand_off_error_(std::move(hand_off_error)) {}
+  void info(std::string_view line) override { recorded.out.emplace_back(line); }
+  void failure(std::string_view line) override { recorded.err.emplace_back(line); }
+  tl::expected<void, std::string> hand_off(std::string_view address) override {
+    recorded.handed_off.emplace_back(address);
+    if (hand_off_error_) return tl::unexpected(*hand_off_error_);
+    return {};
+  }
+  Recorded recorded;
+
+ private:
+  std::optional<std::string> hand_off_error_;
+};
+
+url::Url parsed(std::string_view text) {
+  auto address = url::parse(text);
+  EXPECT_TRUE(address.has_value()) << text;
+  return address ? *address : url::Url{};
+}
+
+constexpr std::string_view kDomain = "qorvelan.uz";
+const std::string kRefused = "' to the system: only http:, https:, mailto: and tel: addresses leave the window";
+
+struct NavigationCase {
+  std::string address;
+  bool proceeds;
+  std::vector<std::string> out;
+  std::vector<std::string> err;
+  std::vector<std::string> handed_off;
+};
+
+class NavigationHook : public ::testing::TestWithParam<NavigationCase> {};
+
+TEST_P(NavigationHook, DecidesWritesAndHandsOff) {
+  const NavigationCase& c = GetParam();
+  RecordingEnv env;
+  EXPECT_EQ(decide_navigation(parsed(c.address), kDomain, env), c.proceeds);
+  EXPECT_EQ(env.recorded.out, c.out);
+  EXPECT_EQ(env.recorded.err, c.err);
+  EXPECT_EQ(env.recorded.handed_off, c.handed_off);
+}
+
+NavigationCase internal(std::string address) {
+  return {address, true, {"Navigation to: " + address}, {}, {}};
+}
+
+NavigationCase external(std::string address) {
+  return {address, false, {"Navigation to: " + address, "External navigation detected: " + address}, {}, {address}};
+}
+
+NavigationCase external_refused(std::string address) {
+  return {address,
+          false,
+          {"Navigation to: " + address, "External navigation detected: " + address},
+          {"Failed to open URL in browser: refused to hand '" + address + kRefused},
+          {}};
+}
+
+NavigationCase wrapped(std::string reported, std::string handed) {
+  return {reported, false, {"Navigation to: " + reported, "Opening external URL in browser: " + handed}, {}, {handed}};
+}
+
+NavigationCase wrapped_refused(std::string reported, std::string inner) {
+  return {reported,
+          false,
+          {"Navigation to: " + reported},
+          {"Failed to open external URL: refused to hand '" + inner + kRefused},
+          {}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NavigationHook,
+    ::testing::Values(
+        // The service and its sub-domains stay, whatever the port, path or scheme.
+        internal("https://qorvelan.uz/"), internal("https://www.qorvelan.uz/testlar?b=1#s"),
+        internal("https://qorvelan.uz:8443/a"), internal("http://a.b.qorvelan.uz/"),
+        // Label boundary: a host that merely ends with, or contains, the domain is outside.
+        external("https://evilqorvelan.uz/"), external("https://qorvelan.uz.example.com/"),
+        external("https://example.com/?next=qorvelan.uz"), external("http://127.0.0.1:8080/a?q=1#f"),
+        // Addresses without a host are outside; only mail and telephone leave the window.
+        external("mailto:info@qorvelan.uz"), external("tel:+998901234567"), external_refused("about:blank"),
+        external_refused("data:text/html,<b>x</b>"), external_refused("blob:https://qorvelan.uz/6c1e"),
+        external_refused("javascript:alert(1)"), external_refused("file:///C:/Windows/System32/calc.exe"),
+        external_refused("file://server/share/run.exe"), external_refused("ms-msdt:/id%20PCWDiagnostic"),
+        external_refused("search-ms:query=x&crumb=location:%5C%5Cevil%5Cshare"),
+        // The program's own local content is not the service.
+        external_refused("qorvelan://localhost/index.html"), external("http://qorvelan.localhost/index.html"),
+        // The prefix: the engine's form is restored before the hand-off, byte for byte.
+        wrapped("qorvelan-external://https//127.0.0.1:8080/a?q=1#f", "https://127.0.0.1:8080/a?q=1#f"),
+        wrapped("qorvelan-external://http//example.com/a/b?q=1&x=%20#frag", "http://example.com/a/b?q=1&x=%20#frag"),
+        // ... and it comes first: a wrapped service address is still handed off, never let through.
+        wrapped("qorvelan-external://https//qorvelan.uz/", "https://qorvelan.uz/"),
+        wrapped("qorvelan-external://mailto:info@qorvelan.uz", "mailto:info@qorvelan.uz"),
+        wrapped_refused("qorvelan-external://file///etc/passwd", "file:///etc/passwd"),
+        wrapped_refused("qorvelan-external://ms-msdt//id", "ms-msdt://id"),
+        wrapped_refused("qorvelan-external://smb//server/share/x.exe", "smb://server/share/x.exe"),
+        NavigationCase{"qorvelan-external://",
+                       false,
+                       {"Navigation to: qorvelan-external://"},
+                       {"Failed to open external URL: refused to hand '' to the system: it is not an absolute address"},
+                       {}}));
+
+TEST(NavigationHookFailure, FailedHandOffWritesOneFailureLineAndStillCancels) {
+  RecordingEnv env(std::string("No application is registered (os error 1155)"));
+  EXPECT_FALSE(decide_navigation(parsed("https://example.com/x"), kDomain, env));
+  EXPECT_EQ(env.recorded.err,
+            std::vector<std::string>{"Failed to open URL in browser: No application is registered (os error 1155)"});
+
+  RecordingEnv wrapped_env(std::string("boom (os error 2)"));
+  EXPECT_FALSE(decide_navigation(parsed("qorvelan-external://https//example.com/x"), kDomain, wrapped_env));
+  EXPECT_EQ(wrapped_env.recorded.err, std::vector<std::string>{"Failed to open external URL: boom (os error 2)"});
+  EXPECT_EQ(wrapped_env.recorded.handed_off, std::vector<std::string>{"https://example.com/x"});
+}
+
+TEST(NavigationHookDomain, TestBuildDomainWithoutDots) {
+  RecordingEnv env;
+  EXPECT_TRUE(decide_navigation(parsed("http://localhost:47301/"), "localhost", env));
+  EXPECT_TRUE(decide_navigation(parsed("http://www.localhost:47301/"), "localhost", env));
+  EXPECT_FALSE(decide_navigation(parsed("http://evillocalhost:47301/"), "localhost", env));
+  EXPECT_FALSE(decide_navigation(parsed("http://127.0.0.1:47301/"), "localhost", env));
+}
+
+struct NewWindowCase {
+  std::string address;
+  NewWindowAnswer answer;
+  std::vector<std::string> out;
+  std::vector<std::string> err;
+  std::vector<std::string> handed_off;
+};
+
+class NewWindowHook : public ::testing::TestWithParam<NewWindowCase> {};
+
+TEST_P(NewWindowHook, DecidesWritesAndHandsOff) {
+  const NewWindowCase& c = GetParam();
+  RecordingEnv env;
+  EXPECT_EQ(decide_new_window(parsed(c.address), kDomain, env), c.answer);
+  EXPECT_EQ(env.recorded.out, c.out);
+  EXPECT_EQ(env.recorded.err, c.err);
+  EXPECT_EQ(env.recorded.handed_off, c.handed_off);
+}
+
+NewWindowCase allowed(std::string address) {
+  return {address,
+          NewWindowAnswer::allow,
+          {"New window request: " + address, "Allowing new window for internal URL: " + address},
+          {},
+          {}};
+}
+
+NewWindowCase handed(std::string address) {
+  return {address,
+          NewWindowAnswer::deny,
+          {"New window request: " + address, "Opening new window URL in system browser: " + address},
+          {},
+          {address}};
+}
+
+NewWindowCase refused(std::string address) {
+  return {address,
+          NewWindowAnswer::deny,
+          {"New window request: " + address},
+          {"Failed to open new window URL: refused to hand '" + address + kRefused},
+          {}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NewWindowHook,
+    ::testing::Values(allowed("https://qorvelan.uz/testlar"), allowed("https://m.qorvelan.uz:444/x"),
+                      handed("https://evilqorvelan.uz/"), handed("https://qorvelan.uz.example.com/"),
+                      handed("http://127.0.0.1:8080/a?q=1#f"), handed("mailto:a@b.uz"), handed("tel:1234"),
+                      // window.open() with no address asks for about:blank: no host, refused.
+                      refused("about:blank"), refused("data:text/html,x"), refused("file:///etc/passwd"),
+                      refused("javascript:alert(1)"),
+                      // No prefix branch here: a wrapped address is refused whole.
+                      refused("qorvelan-external://https//example.com/"),
+                      refused("qorvelan-external://https//qorvelan.uz/")));
+
+TEST(NewWindowHookFailure, FailedHandOffWritesOneFailureLineAndStillDenies) {
+  RecordingEnv env(std::string("Access denied. (os error 5)"));
+  EXPECT_EQ(decide_new_window(parsed("https://example.com/"), kDomain, env), NewWindowAnswer::deny);
+  EXPECT_EQ(env.recorded.err, std::vector<std::string>{"Failed to open new window URL: Access denied. (os error 5)"});
+  EXPECT_EQ(env.recorded.out.size(), 2u);
+}
+
+TEST(RestoreWrappedAddress, PutsBackTheColonTheEngineDropped) {
+  struct Case {
+    std::string_view reported;
+    std::string_view restored;
+  };
+  for (const Case& c : {
+           Case{"https//127.0.0.1:8080/a?q=1#f", "https://127.0.0.1:8080/a?q=1#f"},
+           Case{"http//[::1]:8080/", "http://[::1]:8080/"},
+           Case{"https//user:pw@example.com/p", "https://user:pw@example.com/p"},
+           Case{"git+ssh//host/repo", "git+ssh://host/repo"},
+           // Already whole, or nothing the engine changed: returned as is.
+           Case{"https://example.com/", "https://example.com/"},
+           Case{"mailto:a@b.uz", "mailto:a@b.uz"},
+           Case{"tel:1234", "tel:1234"},
+           Case{"//example.com/", "//example.com/"},
+           Case{"1http//x/", "1http//x/"},
+           Case{"", ""},
+       }) {
+    EXPECT_EQ(restore_wrapped_address(c.reported), c.restored) << c.reported;
+  }
+}
+
+TEST(RestoreWrappedAddress, UndoesWhatTheUrlParserDoesToTheWrappedForm) {
+  // Our own parser normalises the prefixed address the same way the engines do; restoring must give
+  // back the address the page wrote, byte for byte.
+  for (std::string_view written : {"https://127.0.0.1:8080/a?q=1#f", "http://127.0.0.1:47302/a/b?q=1&x=%20#frag",
+                                   "https://example.com/", "http://[::1]:81/x"}) {
+    const std::string prefixed = std::string(kExternalLinkPrefix) + std::string(written);
+    auto reported = url::parse(prefixed);
+    ASSERT_TRUE(reported.has_value()) << prefixed;
+    ASSERT_NE(reported->href(), prefixed) << "the normalisation this undoes no longer happens";
+    EXPECT_EQ(restore_wrapped_address(reported->href().substr(kExternalLinkPrefix.size())), written);
+  }
+}
+
+TEST(ServiceHost, MatchesOnLabelBoundaryOnly) {
+  EXPECT_TRUE(is_service_host("qorvelan.uz", kDomain));
+  EXPECT_TRUE(is_service_host("www.qorvelan.uz", kDomain));
+  EXPECT_FALSE(is_service_host("evilqorvelan.uz", kDomain));
+  EXPECT_FALSE(is_service_host("qorvelan.uz.evil", kDomain));
+  EXPECT_FALSE(is_service_host(".qorvelan.uz.", kDomain));
+  EXPECT_FALSE(is_service_host("", kDomain));
+  EXPECT_FALSE(is_service_host("qorvelan.uz", ""));
+  EXPECT_FALSE(is_service_host("", ""));
+}
+
+}  // namespace
+}  // namespace qv::shell
