@@ -324,6 +324,11 @@ class SiteServer:
     def requests(self):
         return json.loads(self._call("GET", "/__e2e/requests"))
 
+    def open_next(self, path):
+        """The program's next request for the home page is redirected to `path`."""
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}/__e2e/home", data=path.encode(), method="POST")
+        urllib.request.urlopen(request, timeout=10).close()
+
     def reset(self):
         self._call("POST", "/__e2e/reset")
 
@@ -452,16 +457,17 @@ class Program:
     stdout / stderr: "file" (captured), "closed" (the descriptor is closed before exec) or
     "broken-pipe" (a pipe whose reading end is already closed)."""
 
-    def __init__(self, session, executable, args=(), stdout="file", stderr="file"):
+    def __init__(self, session, executable, args=(), stdout="file", stderr="file", home=None):
         self._session = session
         self.executable = executable
-        self.home = Path(tempfile.mkdtemp(prefix="home-", dir=session.run_dir))
+        # A given home folder carries the profile over from an earlier run.
+        self.home = Path(home) if home else Path(tempfile.mkdtemp(prefix="home-", dir=session.run_dir))
         self.stdout_path = session.run_dir / f"program-{id(self):x}.stdout"
         self.stderr_path = session.run_dir / f"program-{id(self):x}.stderr"
         env = {k: v for k, v in os.environ.items()
                if not k.startswith(("XDG_", "WAYLAND_", "DBUS_", "GDK_", "GTK_", "WEBKIT_"))}
         run_dir = self.home / "run"
-        run_dir.mkdir(mode=0o700)
+        run_dir.mkdir(mode=0o700, exist_ok=True)
         env.update({
             "DISPLAY": session.xvfb.display,
             "HOME": str(self.home),
@@ -623,8 +629,8 @@ class E2ETestCase(unittest.TestCase):
                 self._save_evidence(error, msg)
                 raise
 
-    def start_program(self, args=(), stdout="file", stderr="file", executable=None):
-        program = Program(self, executable or Config.program, args, stdout, stderr)
+    def start_program(self, args=(), stdout="file", stderr="file", executable=None, home=None):
+        program = Program(self, executable or Config.program, args, stdout, stderr, home)
         self._programs.append(program)
         self.addCleanup(program.stop)
         return program

@@ -17,6 +17,7 @@ import html
 import http.cookies
 import http.server
 import json
+import re
 import signal
 import socket
 import sys
@@ -157,11 +158,17 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             return self._send(200, payload, "application/json; charset=utf-8")
         if path == "/__e2e/reset" and self.command == "POST":
             self.log.clear()
+            self.server.home_redirect[0] = None
+            return self._send(204)
+        if path == "/__e2e/home" and self.command == "POST":
+            # The next GET / is sent on to this path: how a test opens a page of its own in the
+            # program, whose home address is fixed when it is built.
+            self.server.home_redirect[0] = body.decode("utf-8") or None
             return self._send(204)
 
         self._record(body)
 
-        if path == "/__e2e/loaded":
+        if path == "/__e2e/loaded" or (path.startswith("/__e2e/") and self.command == "POST"):
             return self._send(204)
         if self.command == "POST" and path == "/kirish":
             return self._sign_in(body)
@@ -169,12 +176,17 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             return self._redirect_home(f"{SESSION_COOKIE}=; Max-Age=0; Path=/")
         if self.command not in ("GET", "HEAD"):
             return self._send(405, b"", headers=[("Allow", "GET, HEAD")])
+        if path == "/" and self.server.home_redirect[0]:
+            target, self.server.home_redirect[0] = self.server.home_redirect[0], None
+            return self._send(303, headers=[("Location", target)])
         if path == "/":
             page = self._page("bosh.html").replace(
                 "<!--HISOB-->", account_section(signed_in_name(self._cookies())))
             return self._send(200, page.encode("utf-8"))
         if path in PAGES:
             return self._send(200, self._page(PAGES[path]).encode("utf-8"))
+        if re.fullmatch(r"/[a-z0-9_-]+", path) and (WWW / (path[1:] + ".html")).is_file():
+            return self._send(200, self._page(path[1:] + ".html").encode("utf-8"))
         if path.startswith("/tashqi/"):
             return self._send(200, self._page("tashqi.html").encode("utf-8"))
         if path in STATIC:
@@ -209,6 +221,7 @@ class IPv6Server(IPv4Server):
 
 def make_servers(port, log, verbose):
     handler = type("BoundSiteHandler", (SiteHandler,), {"log": log, "verbose": verbose})
+    home_redirect = [None]  # shared by both listeners
     servers = [IPv4Server(("127.0.0.1", port), handler)]
     try:
         servers.append(IPv6Server(("::1", port), handler))
@@ -219,6 +232,8 @@ def make_servers(port, log, verbose):
             raise
         if verbose:
             sys.stderr.write(f"serve.py: no IPv6 loopback ({error}), serving 127.0.0.1 only\n")
+    for server in servers:
+        server.home_redirect = home_redirect
     return servers
 
 
