@@ -29,7 +29,13 @@ windows_pkgs=(
   libxxf86vm1
 )
 
-want=("${build_pkgs[@]}" "${run_pkgs[@]}")
+# Page-script tests: Debian's chromium driven by playwright-core from npm (never a downloaded browser).
+page_test_pkgs=(chromium)
+# Node and npm only when absent: a machine may carry a newer Node build of its own that provides npm.
+if ! command -v node >/dev/null 2>&1; then page_test_pkgs+=(nodejs); fi
+if ! command -v npm >/dev/null 2>&1; then page_test_pkgs+=(npm); fi
+
+want=("${build_pkgs[@]}" "${run_pkgs[@]}" "${page_test_pkgs[@]}")
 if [ "${1:-}" != "--no-windows" ]; then
   want+=("${windows_pkgs[@]}")
 fi
