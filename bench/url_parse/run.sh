@@ -13,13 +13,18 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 node "$here/make_corpus.js" "$testdata" "$root/host/tests/unit/url/extra-cases.json" "$work/corpus.json"
 
-"$bench" "$work/corpus.json" >"$work/ours.json"
-node "$here/node_bench.js" "$work/corpus.json" >"$work/node.json"
+# Alternating runs, best of each: other work on the machine then weighs on both sides alike.
+for run in 1 2 3; do
+  "$bench" "$work/corpus.json" >>"$work/ours.jsonl"
+  node "$here/node_bench.js" "$work/corpus.json" >>"$work/node.jsonl"
+done
 
-node - "$work/ours.json" "$work/node.json" <<'JS'
+node - "$work/ours.jsonl" "$work/node.jsonl" <<'JS'
 const fs = require('fs');
-const ours = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
-const ref = JSON.parse(fs.readFileSync(process.argv[3], 'utf8'));
+const best = (file) => fs.readFileSync(file, 'utf8').trim().split('\n').map(JSON.parse)
+  .reduce((a, b) => ({ ...a, all_ns: Math.min(a.all_ns, b.all_ns), accepted_ns: Math.min(a.accepted_ns, b.accepted_ns) }));
+const ours = best(process.argv[2]);
+const ref = best(process.argv[3]);
 const f = (x) => x.toFixed(2).padStart(8);
 console.log(`corpus: ${ours.urls} URLs, ${ours.accepted} accepted by Node's URL`);
 console.log(`                     all URLs   accepted only`);
