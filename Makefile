@@ -37,5 +37,15 @@ test-windows:
 	cmake --build --preset mingw -j $(JOBS)
 	scripts/with-wine-prefix.sh build/mingw/wineprefix ctest --preset mingw
 
+# Benchmarks (never part of the tests): ratios against reference programs measured in the same run.
+bench: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS) --target bench_url_parse
+	bench/url_parse/run.sh build/release/bench_url_parse
+
+# Fuzz targets with sanitizers, each for SECONDS seconds.
+fuzz: deps
+	bench/fuzz/url/run.sh $(SECONDS)
+
 clean:
 	rm -rf build

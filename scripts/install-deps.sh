@@ -16,6 +16,7 @@ build_pkgs=(
   googletest libgtest-dev libgmock-dev
   libexpected-dev nlohmann-json3-dev
   python3 python3-idna unicode-data
+  clang-14 libclang-rt-14-dev
 )
 run_pkgs=(
   xvfb xauth xdotool x11-utils imagemagick dbus-x11
