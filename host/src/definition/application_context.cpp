@@ -1,5 +1,6 @@
 #include "definition/application_context.hpp"
 
+#include "definition/frontend.hpp"
 #include "definition/identity.hpp"
 #include "definition/window_icon.hpp"
 
@@ -27,8 +28,10 @@ tl::expected<ApplicationContext, std::string> make_application_context() {
                            "icons/icon.ico"}},
       .plugin_settings = {},
       .default_window_icon = {.width = 32, .height = 32, .rgba = kDefaultWindowIconRgba},
-      .frontend = {},
+      .frontend = {.files = frontend_files(), .script_digests = {}},
+      .permissions = command_permission_table(),
   };
+  for (std::string_view digest : frontend_script_digests()) context.frontend.script_digests.emplace_back(digest);
   context.plugin_settings.emplace("shell", nlohmann::json{{"open", true}});
   return context;
 }

@@ -15,6 +15,7 @@
 #include <tl/expected.hpp>
 
 #include "definition/embedded_file.hpp"
+#include "definition/permissions.hpp"
 #include "definition/semver.hpp"
 #include "url/url.hpp"
 
@@ -76,6 +77,7 @@ struct ApplicationContext {
   std::map<std::string, nlohmann::json, std::less<>> plugin_settings;
   WindowIcon default_window_icon;
   FrontEnd frontend;
+  PermissionTable permissions;
 };
 
 // Parses the version text and the development address; fails only if the built-in values are broken.

@@ -1,8 +1,25 @@
 #include "framework/app.hpp"
 
 #include "framework/backend.hpp"
+#include "framework/dispatch.hpp"
 
 namespace qv::framework {
+
+namespace {
+
+// Where this backend serves each registered scheme: the addresses of local content.
+tl::expected<std::vector<url::Url>, std::string> registered_scheme_bases() {
+  std::vector<url::Url> bases;
+  for (std::string_view scheme : kRegisteredSchemes) {
+    const std::string address = backend::scheme_base_address(scheme);
+    auto parsed = url::parse(address);
+    if (!parsed) return tl::unexpected("invalid address for scheme " + std::string(scheme) + ": " + address);
+    bases.push_back(std::move(*parsed));
+  }
+  return bases;
+}
+
+}  // namespace
 
 const definition::ApplicationContext& AppHandle::context() const { return app_->context(); }
 const std::vector<Plugin>& AppHandle::plugins() const { return app_->plugins(); }
@@ -22,6 +39,11 @@ AppBuilder& AppBuilder::setup(SetupStep step) {
   return *this;
 }
 
+AppBuilder& AppBuilder::content_handler(SchemeHandler handler) {
+  content_handler_ = std::move(handler);
+  return *this;
+}
+
 tl::expected<App, std::string> AppBuilder::build(definition::ApplicationContext context) && {
   if (auto ready = backend::initialise(); !ready) return tl::unexpected(ready.error());
   App app;
@@ -29,6 +51,25 @@ tl::expected<App, std::string> AppBuilder::build(definition::ApplicationContext 
   app.plugins_ = std::move(plugins_);
   app.command_handler_ = std::move(command_handler_);
   app.setup_ = std::move(setup_);
+  app.content_handler_ = std::move(content_handler_);
+
+  auto key = make_call_key();
+  if (!key) return tl::unexpected("failed to generate the call key: " + key.error());
+  app.call_key_ = std::move(*key);
+  auto local_bases = registered_scheme_bases();
+  if (!local_bases) return tl::unexpected(local_bases.error());
+  app.dispatcher_ = std::make_shared<const Dispatcher>(DispatcherSetup{
+      .context = app.context_,
+      .call_key = app.call_key_,
+      .local_bases = std::move(*local_bases),
+      .plugins = app.plugins_,
+      .own_commands = app.command_handler_,
+      .workers = default_worker_count(),
+      .report = nullptr,
+  });
+  app.page_calls_ = [dispatcher = app.dispatcher_](PageCall call, Responder respond) {
+    dispatcher->dispatch(std::move(call), std::move(respond));
+  };
   return app;
 }
 

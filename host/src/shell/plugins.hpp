@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 #include "framework/app.hpp"
 
 namespace qv::shell {
 
 [[nodiscard]] framework::Plugin opener_plugin(bool handle_link_clicks);
 [[nodiscard]] framework::Plugin shell_plugin();
-// `arguments`: what the log-in entry passes to the program.
-[[nodiscard]] framework::Plugin autostart_plugin(std::vector<std::string> arguments);
+// `arguments`: what the log-in entry passes to the program. Error: the running executable's path cannot
+// be determined (OS error text).
+[[nodiscard]] tl::expected<framework::Plugin, std::string> autostart_plugin(std::vector<std::string> arguments);
 
 }  // namespace qv::shell

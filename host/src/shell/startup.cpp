@@ -10,7 +10,11 @@
 #include "base/diagnostics.hpp"
 #include "base/thread_with_stack.hpp"
 #include "definition/application_context.hpp"
+#include "definition/frontend.hpp"
+#include "desktop/content_scheme.hpp"
+#include "shell/app_commands.hpp"
 #include "shell/fatal.hpp"
+#include "shell/greet.hpp"
 #include "shell/launch_mode.hpp"
 #include "shell/main_window.hpp"
 #include "shell/plugins.hpp"
@@ -54,9 +58,14 @@ void setup_application(framework::AppHandle& app) {
 void run_application() {
   base::reserve_standard_streams();
   framework::AppBuilder builder;
-  builder.plugin(opener_plugin(/*handle_link_clicks=*/true))
+  auto autostart = autostart_plugin({std::string(kAutostartFlag)});
+  if (!autostart) fail_start("error while running the application: " + autostart.error());
+  builder.plugin(app_plugin())
+      .plugin(opener_plugin(/*handle_link_clicks=*/true))
       .plugin(shell_plugin())
-      .plugin(autostart_plugin({std::string(kAutostartFlag)}))
+      .plugin(std::move(*autostart))
+      .command_handler(&handle_own_command)
+      .content_handler(desktop::builtin_content_handler(definition::frontend_files()))
       .setup(&setup_application);
 
   // The context is built on a thread of its own with a large stack; this thread only waits.
