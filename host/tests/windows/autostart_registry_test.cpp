@@ -1,5 +1,6 @@
 // The log-in entry against the real registry of the test prefix: HKEY_CURRENT_USER's Run and
-// StartupApproved\Run keys. Every case restores what it found.
+// StartupApproved\Run keys. Every case restores what it found. All registry cases live in one test so
+// that parallel test runs cannot interleave on the same values.
 
 #include <windows.h>
 
@@ -283,28 +284,15 @@ TEST_F(RegistryAutostart, EdgeCases) {
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       EXPECT_EQ(run(c.steps[i].action), c.steps[i].expected) << "step " << i << ": " << name_of(c.steps[i].action);
     }
+    // Compared byte for byte: REG_SZ, UTF-16LE, the NUL counted, under the name with its blank.
     EXPECT_EQ(read_value(kRunKey, kEntryName), c.run_after);
+    for (const wchar_t* other : {L"Qorvelan", L"2025", L"\"Qorvelan 2025\"", L"Qorvelan_2025"}) {
+      EXPECT_EQ(read_value(kRunKey, other), std::nullopt) << "value under a mangled name";
+    }
     EXPECT_EQ(read_value(kApprovalKey, kEntryName), c.approval_after);
     EXPECT_EQ(key_exists(kRunKey), c.run_key) << "the Run key is never created";
     EXPECT_EQ(key_exists(kApprovalKey), c.approval_key) << "the approval key is never created";
   }
-}
-
-TEST_F(RegistryAutostart, TheValueIsNamedByTheEntryNameWithItsBlank) {
-  arrange(kRunKey, true, std::nullopt);
-  ASSERT_TRUE(qv::desktop::autostart_enable(kRecord));
-  // Neither half of the name, nor a quoted form, holds the value.
-  for (const wchar_t* other : {L"Qorvelan", L"2025", L"\"Qorvelan 2025\"", L"Qorvelan_2025"}) {
-    EXPECT_EQ(read_value(kRunKey, other), std::nullopt);
-  }
-  const auto value = read_value(kRunKey, kEntryName);
-  ASSERT_TRUE(value);
-  EXPECT_EQ(value->type, static_cast<DWORD>(REG_SZ));
-  // The size counts the terminating NUL.
-  const std::wstring expected = kWrittenCommandLine;
-  ASSERT_EQ(value->data.size(), (expected.size() + 1) * sizeof(wchar_t));
-  EXPECT_EQ(std::wstring(reinterpret_cast<const wchar_t*>(value->data.data()), expected.size() + 1),
-            std::wstring(expected.c_str(), expected.size() + 1));
 }
 
 }  // namespace
