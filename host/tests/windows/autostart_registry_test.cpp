@@ -18,6 +18,7 @@ namespace {
 using qv::desktop::AutostartRecord;
 
 constexpr const wchar_t* kRunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const wchar_t* kApprovalParent = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved";
 constexpr const wchar_t* kApprovalKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run";
 constexpr const wchar_t* kEntryName = L"Qorvelan 2025";
 
@@ -144,7 +145,8 @@ struct KeySnapshot {
 class RegistryAutostart : public ::testing::Test {
  protected:
   void SetUp() override {
-    found_ = {KeySnapshot::take(kRunKey), KeySnapshot::take(kApprovalKey)};
+    // Children before parents, so that a parent the test created is empty again when it is restored.
+    found_ = {KeySnapshot::take(kRunKey), KeySnapshot::take(kApprovalKey), KeySnapshot::take(kApprovalParent)};
   }
   void TearDown() override {
     for (const auto& key : found_) key.restore();
