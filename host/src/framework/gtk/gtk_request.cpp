@@ -63,6 +63,8 @@ void PendingSchemeRequest::finish(const SchemeResponse& response) {
   webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
   if (!response.content_type.empty()) webkit_uri_scheme_response_set_content_type(reply, response.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The engine keeps the MIME type apart; pages read the type from this header.
+  if (!response.content_type.empty()) soup_message_headers_append(headers, "Content-Type", response.content_type.c_str());
   for (const auto& [name, value] : response.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(reply, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request_, reply);
