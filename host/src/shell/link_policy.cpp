@@ -36,10 +36,9 @@ std::string restore_wrapped_address(std::string_view after_prefix) {
   while (scheme_length < after_prefix.size() && is_scheme_char(after_prefix[scheme_length], scheme_length == 0)) {
     ++scheme_length;
   }
-  std::string restored(after_prefix);
-  if (scheme_length > 0 && after_prefix.substr(scheme_length).starts_with("//")) {
-    restored.insert(scheme_length, ":");
-  }
+  if (scheme_length == 0 || !after_prefix.substr(scheme_length).starts_with("//")) return std::string(after_prefix);
+  std::string restored(after_prefix.substr(0, scheme_length));
+  restored.append(":").append(after_prefix.substr(scheme_length));
   return restored;
 }
 
