@@ -1,0 +1,260 @@
+// The hand-written COM declarations against the published interface facts, and the COM objects this
+// program implements against the rules the runtime relies on.
+//
+// Each QV_COM_METHOD already refuses to compile when a method is declared away from its published
+// slot; here the published identifiers and slot counts are checked a second time, from the table
+// below, and the compiler's actual vtable layout is read back from member-function pointers.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "framework/win32/webview/com_handler.hpp"
+#include "framework/win32/webview/environment_options.hpp"
+#include "framework/win32/webview/webview2_interfaces.hpp"
+
+namespace qv::framework::win32 {
+namespace {
+
+using namespace webview2;
+using com::parse_guid;
+using com::same_guid;
+
+// ---- Published identifiers and slot counts (transcribed from the interface facts sheet) ----------
+
+template <class Interface>
+consteval bool published(const char (&iid)[37], int slots) {
+  return same_guid(Interface::kIid, parse_guid(iid)) && Interface::kSlotCount == slots;
+}
+
+static_assert(published<ICoreWebView2Environment>("b96d755e-0319-4e92-a296-23436f46a1fc", 8));
+static_assert(published<ICoreWebView2EnvironmentOptions>("2fde08a8-1e9a-4766-8c05-95a9ceb9d1c5", 11));
+static_assert(published<ICoreWebView2EnvironmentOptions6>("57d29cc3-c84f-42a0-b0e2-effbd5e179de", 5));
+static_assert(published<ICoreWebView2Controller>("4d00c0d1-9434-4eb6-8078-8697a560334f", 26));
+static_assert(published<ICoreWebView2>("76eceacb-0462-4d94-ac83-423a6793775e", 61));
+static_assert(published<ICoreWebView2Settings>("e562e4f0-d7fa-43ac-8d71-c05150499f00", 21));
+static_assert(published<ICoreWebView2Settings2>("ee9a0f68-f46c-4e32-ac23-ef8cac224d2a", 23));
+static_assert(published<ICoreWebView2Settings3>("fdb5ab74-af33-4854-84f0-0a631deb5eba", 25));
+static_assert(published<ICoreWebView2Settings4>("cb56846c-4168-4d53-b04f-03b6d6796ff2", 29));
+static_assert(published<ICoreWebView2Settings5>("183e7052-1d03-43a0-ab99-98e043b66b39", 31));
+static_assert(published<ICoreWebView2Settings6>("11cb3acd-9bc8-43b8-83bf-f40753714f87", 33));
+static_assert(published<ICoreWebView2Settings7>("488dc902-35ef-42d2-bc7d-94b65c4bc49c", 35));
+static_assert(published<ICoreWebView2Settings8>("9e6b0e8f-86ad-4e81-8147-a9b5edb68650", 37));
+static_assert(published<ICoreWebView2Settings9>("0528a73b-e92d-49f4-927a-e547dddaa37d", 39));
+static_assert(published<ICoreWebView2NavigationStartingEventArgs>("5b495469-e119-438a-9b18-7604f25f2e49", 10));
+static_assert(published<ICoreWebView2NewWindowRequestedEventArgs>("34acb11c-fc37-4418-9132-f9c21d1eafb9", 11));
+static_assert(published<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+    "4e8a3389-c9d8-4bd2-b6b5-124fee6cc14d", 4));
+static_assert(published<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+    "6c4819f3-c9b7-4260-8127-c9f5bde7f68c", 4));
+static_assert(published<ICoreWebView2NavigationStartingEventHandler>("9adbe429-f36d-432b-9ddc-f8881fbd76e3", 4));
+static_assert(published<ICoreWebView2NewWindowRequestedEventHandler>("d4c185fe-c81c-4989-97af-2d3fa7ab5651", 4));
+static_assert(published<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+    "b99369f3-9b11-47b5-bc6f-8e7895fcea17", 4));
+
+// No two declarations share an identifier (a copy-and-paste slip would).
+constexpr std::array kDeclaredIids = {
+    ICoreWebView2Environment::kIid, ICoreWebView2EnvironmentOptions::kIid, ICoreWebView2EnvironmentOptions6::kIid,
+    ICoreWebView2Controller::kIid, ICoreWebView2::kIid, ICoreWebView2Settings::kIid, ICoreWebView2Settings2::kIid,
+    ICoreWebView2Settings3::kIid, ICoreWebView2Settings4::kIid, ICoreWebView2Settings5::kIid,
+    ICoreWebView2Settings6::kIid, ICoreWebView2Settings7::kIid, ICoreWebView2Settings8::kIid,
+    ICoreWebView2Settings9::kIid, ICoreWebView2NavigationStartingEventArgs::kIid,
+    ICoreWebView2NewWindowRequestedEventArgs::kIid, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::kIid,
+    ICoreWebView2CreateCoreWebView2ControllerCompletedHandler::kIid, ICoreWebView2NavigationStartingEventHandler::kIid,
+    ICoreWebView2NewWindowRequestedEventHandler::kIid,
+    ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler::kIid};
+constexpr bool all_distinct() {
+  for (std::size_t i = 0; i < kDeclaredIids.size(); ++i) {
+    for (std::size_t j = i + 1; j < kDeclaredIids.size(); ++j) {
+      if (same_guid(kDeclaredIids[i], kDeclaredIids[j])) return false;
+    }
+  }
+  return true;
+}
+static_assert(all_distinct());
+
+// The text parser puts every field where the binary layout has it.
+static_assert(same_guid(parse_guid("76eceacb-0462-4d94-ac83-423a6793775e"),
+                        GUID{0x76eceacb, 0x0462, 0x4d94, {0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e}}));
+static_assert(same_guid(parse_guid("B96D755E-0319-4E92-A296-23436F46A1FC"),
+                        parse_guid("b96d755e-0319-4e92-a296-23436f46a1fc")));
+
+TEST(ComDeclarations, GuidParserAgreesWithTheSystemsOwnIdentifiers) {
+  // Identifiers from the system's import libraries, independent of the parser.
+  EXPECT_TRUE(IsEqualGUID(parse_guid("00000000-0000-0000-c000-000000000046"), IID_IUnknown));
+  EXPECT_TRUE(IsEqualGUID(parse_guid("0000000c-0000-0000-C000-000000000046"), IID_IStream));
+  EXPECT_TRUE(IsEqualGUID(parse_guid("00000122-0000-0000-C000-000000000046"), IID_IDropTarget));
+}
+
+// ---- The compiler's vtable layout, read back -------------------------------------------------
+
+// GCC represents a pointer to a virtual member function as 1 + the byte offset of its vtable entry.
+template <class Method>
+int vtable_slot(Method method) {
+  static_assert(sizeof(Method) == 2 * sizeof(std::ptrdiff_t));
+  std::ptrdiff_t words[2];
+  std::memcpy(words, &method, sizeof words);
+  if ((words[0] & 1) == 0) throw std::logic_error("not a virtual member function");
+  return static_cast<int>((words[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*)));
+}
+
+TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
+  struct Expected {
+    int actual;
+    int published;
+    const char* name;
+  };
+  const Expected table[] = {
+      {vtable_slot(&ICoreWebView2Environment::CreateCoreWebView2Controller), 3, "CreateCoreWebView2Controller"},
+      {vtable_slot(&ICoreWebView2Controller::put_IsVisible), 4, "put_IsVisible"},
+      {vtable_slot(&ICoreWebView2Controller::put_Bounds), 6, "put_Bounds"},
+      {vtable_slot(&ICoreWebView2Controller::MoveFocus), 12, "MoveFocus"},
+      {vtable_slot(&ICoreWebView2Controller::NotifyParentWindowPositionChanged), 23,
+       "NotifyParentWindowPositionChanged"},
+      {vtable_slot(&ICoreWebView2Controller::Close), 24, "Close"},
+      {vtable_slot(&ICoreWebView2Controller::get_CoreWebView2), 25, "get_CoreWebView2"},
+      {vtable_slot(&ICoreWebView2::get_Settings), 3, "get_Settings"},
+      {vtable_slot(&ICoreWebView2::Navigate), 5, "Navigate"},
+      {vtable_slot(&ICoreWebView2::add_NavigationStarting), 7, "add_NavigationStarting"},
+      {vtable_slot(&ICoreWebView2::add_ProcessFailed), 25, "add_ProcessFailed"},
+      {vtable_slot(&ICoreWebView2::AddScriptToExecuteOnDocumentCreated), 27, "AddScriptToExecuteOnDocumentCreated"},
+      {vtable_slot(&ICoreWebView2::ExecuteScript), 29, "ExecuteScript"},
+      {vtable_slot(&ICoreWebView2::PostWebMessageAsJson), 32, "PostWebMessageAsJson"},
+      {vtable_slot(&ICoreWebView2::add_WebMessageReceived), 34, "add_WebMessageReceived"},
+      {vtable_slot(&ICoreWebView2::add_NewWindowRequested), 44, "add_NewWindowRequested"},
+      {vtable_slot(&ICoreWebView2::add_WebResourceRequested), 55, "add_WebResourceRequested"},
+      {vtable_slot(&ICoreWebView2::AddWebResourceRequestedFilter), 57, "AddWebResourceRequestedFilter"},
+      {vtable_slot(&ICoreWebView2::remove_WindowCloseRequested), 60, "remove_WindowCloseRequested"},
+      {vtable_slot(&ICoreWebView2Settings::put_IsScriptEnabled), 4, "put_IsScriptEnabled"},
+      {vtable_slot(&ICoreWebView2Settings::put_IsStatusBarEnabled), 10, "put_IsStatusBarEnabled"},
+      {vtable_slot(&ICoreWebView2Settings::put_AreDevToolsEnabled), 12, "put_AreDevToolsEnabled"},
+      {vtable_slot(&ICoreWebView2Settings::put_AreDefaultContextMenusEnabled), 14,
+       "put_AreDefaultContextMenusEnabled"},
+      {vtable_slot(&ICoreWebView2Settings::put_IsZoomControlEnabled), 18, "put_IsZoomControlEnabled"},
+      {vtable_slot(&ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled), 24,
+       "put_AreBrowserAcceleratorKeysEnabled"},
+      {vtable_slot(&ICoreWebView2Settings5::put_IsPinchZoomEnabled), 30, "put_IsPinchZoomEnabled"},
+      {vtable_slot(&ICoreWebView2Settings6::put_IsSwipeNavigationEnabled), 32, "put_IsSwipeNavigationEnabled"},
+      {vtable_slot(&ICoreWebView2Settings9::put_IsNonClientRegionSupportEnabled), 38,
+       "put_IsNonClientRegionSupportEnabled"},
+      {vtable_slot(&ICoreWebView2NavigationStartingEventArgs::get_Uri), 3, "NavigationStarting get_Uri"},
+      {vtable_slot(&ICoreWebView2NavigationStartingEventArgs::put_Cancel), 8, "put_Cancel"},
+      {vtable_slot(&ICoreWebView2NewWindowRequestedEventArgs::get_Uri), 3, "NewWindowRequested get_Uri"},
+      {vtable_slot(&ICoreWebView2NewWindowRequestedEventArgs::put_Handled), 6, "put_Handled"},
+      {vtable_slot(&ICoreWebView2EnvironmentOptions::put_TargetCompatibleBrowserVersion), 8,
+       "put_TargetCompatibleBrowserVersion"},
+      {vtable_slot(&ICoreWebView2EnvironmentOptions::get_AllowSingleSignOnUsingOSPrimaryAccount), 9,
+       "get_AllowSingleSignOnUsingOSPrimaryAccount"},
+      {vtable_slot(&ICoreWebView2EnvironmentOptions6::get_AreBrowserExtensionsEnabled), 3,
+       "get_AreBrowserExtensionsEnabled"},
+      {vtable_slot(&ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::Invoke), 3, "handler Invoke"},
+      {vtable_slot(&IUnknown::Release), 2, "IUnknown::Release"},
+  };
+  for (const Expected& e : table) EXPECT_EQ(e.actual, e.published) << e.name;
+}
+
+// ---- Objects we implement ----------------------------------------------------------------------
+
+TEST(ComHandler, AnswersOnlyItsOwnInterfaceAndIUnknown) {
+  auto handler = com::Handler<ICoreWebView2NavigationStartingEventHandler>::make(
+      [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) { return S_OK; });
+  void* out = reinterpret_cast<void*>(1);
+  static constexpr GUID own = ICoreWebView2NavigationStartingEventHandler::kIid;
+  static constexpr GUID other = ICoreWebView2NewWindowRequestedEventHandler::kIid;
+  ASSERT_EQ(handler->QueryInterface(own, &out), S_OK);
+  EXPECT_EQ(out, handler.get());
+  static_cast<IUnknown*>(out)->Release();
+  ASSERT_EQ(handler->QueryInterface(IID_IUnknown, &out), S_OK);
+  EXPECT_EQ(out, handler.get());
+  static_cast<IUnknown*>(out)->Release();
+  EXPECT_EQ(handler->QueryInterface(other, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(handler->QueryInterface(own, nullptr), E_POINTER);
+}
+
+TEST(ComHandler, PassesArgumentsThroughAndKeepsExceptionsFromTheCaller) {
+  HRESULT seen = S_OK;
+  auto handler = com::Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::make(
+      [&seen](HRESULT result, LPCWSTR id) {
+        seen = result;
+        if (id == nullptr) throw std::runtime_error("no id");
+        return S_FALSE;
+      });
+  EXPECT_EQ(handler->Invoke(E_ABORT, L"script-1"), S_FALSE);
+  EXPECT_EQ(seen, E_ABORT);
+  EXPECT_EQ(handler->Invoke(S_OK, nullptr), E_FAIL);
+}
+
+TEST(ComHandler, IsDestroyedWithItsLastReference) {
+  auto captured = std::make_shared<int>(0);
+  const std::weak_ptr<int> watch = captured;
+  auto handler = com::Handler<ICoreWebView2NavigationStartingEventHandler>::make(
+      [captured](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*) { return S_OK; });
+  captured.reset();
+  handler->AddRef();  // the runtime keeps one
+  IUnknown* runtime_reference = handler.get();
+  handler.reset();
+  EXPECT_FALSE(watch.expired()) << "destroyed while the runtime still holds it";
+  runtime_reference->Release();
+  EXPECT_TRUE(watch.expired()) << "still alive after the last Release";
+}
+
+std::wstring take(LPWSTR text) {
+  std::wstring out = text != nullptr ? text : L"<null>";
+  ::CoTaskMemFree(text);
+  return out;
+}
+
+TEST(EnvironmentOptions, TheRuntimeReadsBackWhatWasSet) {
+  const auto options = webview::make_environment_options({
+      .additional_browser_arguments = L"--a --b",
+      .language = L"uz-Latn-UZ",
+  });
+  LPWSTR text = nullptr;
+  ASSERT_EQ(options->get_AdditionalBrowserArguments(&text), S_OK);
+  EXPECT_EQ(take(text), L"--a --b");
+  ASSERT_EQ(options->get_Language(&text), S_OK);
+  EXPECT_EQ(take(text), L"uz-Latn-UZ");
+  ASSERT_EQ(options->get_TargetCompatibleBrowserVersion(&text), S_OK);
+  EXPECT_EQ(take(text), L"137.0.3296.44");
+  BOOL flag = TRUE;
+  ASSERT_EQ(options->get_AllowSingleSignOnUsingOSPrimaryAccount(&flag), S_OK);
+  EXPECT_EQ(flag, FALSE);
+
+  ASSERT_EQ(options->put_Language(L"en-GB"), S_OK);
+  ASSERT_EQ(options->get_Language(&text), S_OK);
+  EXPECT_EQ(take(text), L"en-GB");
+  EXPECT_EQ(options->get_Language(nullptr), E_POINTER);
+}
+
+TEST(EnvironmentOptions, ExtensionsAreOffBehindTheSixthOptionsInterfaceWithOneIdentity) {
+  const auto options = webview::make_environment_options({});
+  const auto options6 = options.query<ICoreWebView2EnvironmentOptions6>();
+  ASSERT_TRUE(options6);
+  BOOL extensions = TRUE;
+  ASSERT_EQ(options6->get_AreBrowserExtensionsEnabled(&extensions), S_OK);
+  EXPECT_EQ(extensions, FALSE);
+
+  // COM identity: IUnknown from either interface is the same pointer.
+  void* from_options = nullptr;
+  void* from_options6 = nullptr;
+  ASSERT_EQ(options->QueryInterface(IID_IUnknown, &from_options), S_OK);
+  ASSERT_EQ(options6->QueryInterface(IID_IUnknown, &from_options6), S_OK);
+  EXPECT_EQ(from_options, from_options6);
+  static_cast<IUnknown*>(from_options)->Release();
+  static_cast<IUnknown*>(from_options6)->Release();
+
+  void* other = reinterpret_cast<void*>(1);
+  EXPECT_EQ(options->QueryInterface(ICoreWebView2Settings::kIid, &other), E_NOINTERFACE);
+  EXPECT_EQ(other, nullptr);
+}
+
+}  // namespace
+}  // namespace qv::framework::win32

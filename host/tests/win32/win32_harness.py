@@ -1,0 +1,202 @@
+"""Harness for the Windows program's GUI tests: Wine on a private X server.
+
+Standard library only (Debian's /usr/bin/python3). A Session owns one Xvfb display (no window manager)
+and runs Windows programs in a Wine prefix of its own whose server is started with that display: a
+server started without one would give the programs no windows. Programs run with stdout and stderr
+captured to files; screenshots go to the test's output folder and their paths into the test log.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+from pathlib import Path
+
+FATAL_EXIT_STATUS = 101
+WINDOW_TITLE = "Yo'l harakati qoidalari bo'yicha testlar"
+
+
+class Config:
+    """Filled by main() from the command line."""
+
+    program = None        # the shipped executable
+    smoke = None          # the window smoke executable (stand-in web view)
+    fake_runtime = None   # the stand-in runtime DLL
+    prefix = None         # the Wine prefix for GUI tests
+    output = Path("win32-output")
+
+
+def wait_until(predicate, timeout, what, interval=0.1):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def windows_path(path):
+    """A Linux path as Wine's Z: drive sees it."""
+    return "Z:" + str(Path(path).resolve()).replace("/", "\\")
+
+
+class Program:
+    def __init__(self, proc, stdout_path, stderr_path):
+        self.proc = proc
+        self.stdout_path = stdout_path
+        self.stderr_path = stderr_path
+
+    def wait(self, timeout):
+        try:
+            return self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            raise AssertionError(f"the program did not end within {timeout} s; stderr: {self.stderr()}")
+
+    def kill(self):
+        if self.proc.poll() is None:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait()
+
+    def stdout(self):
+        return self.stdout_path.read_bytes().decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def stderr(self):
+        return self.stderr_path.read_bytes().decode("utf-8", "replace").replace("\r\n", "\n")
+
+    def stdout_lines(self):
+        return self.stdout().splitlines()
+
+    def program_stderr_lines(self):
+        """Standard error without Wine's own start-up notes."""
+        return [l for l in self.stderr().splitlines() if not l.startswith(("wine:", "wine client error", "err:"))]
+
+
+class Session:
+    def __init__(self, output_dir, screen=(1920, 1080), log_pixels=96):
+        self.output_dir = Path(output_dir)
+        self.output_dir.mkdir(parents=True, exist_ok=True)
+        self.screen = screen
+        self.log_pixels = log_pixels
+        self.work = Path(tempfile.mkdtemp(prefix="qv-win32-"))
+        self.xvfb = None
+        self.env = None
+        self.programs = []
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def start(self):
+        display_file = self.work / "display"
+        with open(display_file, "w") as display_out:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(display_out.fileno()), "-screen", "0",
+                 f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp", "-noreset"],
+                pass_fds=(display_out.fileno(),), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        number = wait_until(lambda: display_file.read_text().strip(), 30, "Xvfb to start")
+        self.env = dict(os.environ)
+        self.env.update({
+            "DISPLAY": f":{number}",
+            "WINEPREFIX": str(Config.prefix),
+            "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        })
+        Path(Config.prefix).mkdir(parents=True, exist_ok=True)
+        # Whatever server this prefix has belongs to another display (or none): start afresh.
+        self._wine(["wineserver", "-k"], check=False)
+        self._wine(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                    "/d", str(self.log_pixels), "/f"], timeout=180)
+
+    def stop(self):
+        for program in self.programs:
+            program.kill()
+        if self.env is not None:
+            self._wine(["wineserver", "-k"], check=False)
+        if self.xvfb is not None and self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            self.xvfb.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def _wine(self, argv, check=True, timeout=60):
+        result = subprocess.run(argv, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                timeout=timeout)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{argv} failed: {result.stderr.decode(errors='replace')}")
+        return result
+
+    def wine_reg(self, *args):
+        return self._wine(["wine", "reg", *args], check=False)
+
+    def run(self, exe, *args, env=None, name="program"):
+        stdout_path = self.work / f"{name}-{len(self.programs)}.out"
+        stderr_path = self.work / f"{name}-{len(self.programs)}.err"
+        full_env = dict(self.env)
+        full_env.update(env or {})
+        with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
+            proc = subprocess.Popen(["wine", str(exe), *args], env=full_env, stdout=out, stderr=err,
+                                    stdin=subprocess.DEVNULL, start_new_session=True)
+        program = Program(proc, stdout_path, stderr_path)
+        self.programs.append(program)
+        return program
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL, timeout=30).stdout.decode(errors="replace")
+
+    def find_windows(self, name_pattern, only_visible=True):
+        args = ["search"] + (["--onlyvisible"] if only_visible else []) + ["--name", name_pattern]
+        return [int(w) for w in self.xdotool(*args).split()]
+
+    def window_name(self, window):
+        return self.xdotool("getwindowname", str(window)).rstrip("\n")
+
+    def window_geometry(self, window):
+        """Position and size of the X window as (x, y, width, height)."""
+        text = self.xdotool("getwindowgeometry", "--shell", str(window))
+        values = dict(line.split("=", 1) for line in text.split() if "=" in line)
+        return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+
+    def press(self, window, *keys):
+        """Gives the window the pointer and the input focus, then types the keys."""
+        x, y, width, height = self.window_geometry(window)
+        self.xdotool("mousemove", str(x + width // 2), str(y + 10))
+        self.xdotool("windowfocus", "--sync", str(window))
+        time.sleep(0.3)
+        for key in keys:
+            self.xdotool("key", key)
+            time.sleep(0.3)
+
+    def screenshot(self, name):
+        path = self.output_dir / f"{name}.png"
+        subprocess.run(["import", "-window", "root", str(path)], env=self.env, timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        print(f"screenshot: {path}", file=sys.stderr)
+        return path
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program")
+    parser.add_argument("--smoke")
+    parser.add_argument("--fake-runtime")
+    parser.add_argument("--prefix", required=True)
+    parser.add_argument("--output", required=True)
+    args, rest = parser.parse_known_args()
+    Config.program = args.program
+    Config.smoke = args.smoke
+    Config.fake_runtime = args.fake_runtime
+    Config.prefix = Path(args.prefix).resolve()
+    Config.output = Path(args.output).resolve()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

@@ -1,0 +1,285 @@
+// The rules around the web view that need no runtime: version floor, runtime discovery through the
+// registry (with a stand-in runtime DLL), browser arguments, the dialog text, the data folder.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <array>
+#include <filesystem>
+#include <memory>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/utf.hpp"
+#include "framework/win32/webview/data_folder.hpp"
+#include "framework/win32/webview/environment_options.hpp"
+#include "framework/win32/webview/runtime_discovery.hpp"
+#include "framework/win32/webview/runtime_missing_dialog.hpp"
+#include "framework/win32/webview/runtime_version.hpp"
+
+namespace qv::framework::win32::webview {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- A scratch folder and registry values that are put back afterwards --------------------------
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    wchar_t temp[MAX_PATH + 1] = {};
+    ::GetTempPathW(MAX_PATH + 1, temp);
+    path_ = fs::path(temp) / ("qv-win32-test-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                              std::to_string(::GetTickCount64()));
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  [[nodiscard]] const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Sets one registry string value for the test's duration and restores what was there before.
+class RegistryValueOverride {
+ public:
+  RegistryValueOverride(HKEY root, std::wstring key, std::wstring name, const std::wstring& value,
+                        DWORD type = REG_SZ)
+      : root_(root), key_(std::move(key)), name_(std::move(name)) {
+    HKEY handle = nullptr;
+    DWORD disposition = 0;
+    EXPECT_EQ(::RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE | KEY_WOW64_32KEY, nullptr,
+                                &handle, &disposition),
+              ERROR_SUCCESS);
+    created_key_ = disposition == REG_CREATED_NEW_KEY;
+    DWORD old_type = 0;
+    DWORD bytes = 0;
+    if (::RegQueryValueExW(handle, name_.c_str(), nullptr, &old_type, nullptr, &bytes) == ERROR_SUCCESS) {
+      std::vector<BYTE> data(bytes);
+      ::RegQueryValueExW(handle, name_.c_str(), nullptr, &old_type, data.data(), &bytes);
+      previous_ = Previous{old_type, std::move(data)};
+    }
+    ::RegSetValueExW(handle, name_.c_str(), 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(handle);
+  }
+  RegistryValueOverride(const RegistryValueOverride&) = delete;
+  RegistryValueOverride& operator=(const RegistryValueOverride&) = delete;
+  ~RegistryValueOverride() {
+    HKEY handle = nullptr;
+    if (::RegOpenKeyExW(root_, key_.c_str(), 0, KEY_WRITE | KEY_WOW64_32KEY, &handle) != ERROR_SUCCESS) return;
+    if (previous_) {
+      ::RegSetValueExW(handle, name_.c_str(), 0, previous_->type, previous_->data.data(),
+                       static_cast<DWORD>(previous_->data.size()));
+    } else {
+      ::RegDeleteValueW(handle, name_.c_str());
+    }
+    ::RegCloseKey(handle);
+    if (created_key_) ::RegDeleteKeyExW(root_, key_.c_str(), KEY_WOW64_32KEY, 0);
+  }
+
+ private:
+  struct Previous {
+    DWORD type;
+    std::vector<BYTE> data;
+  };
+  HKEY root_;
+  std::wstring key_;
+  std::wstring name_;
+  bool created_key_ = false;
+  std::optional<Previous> previous_;
+};
+
+// The stand-in runtime DLL built beside the tests, as a Windows path.
+fs::path fake_runtime_dll() {
+  std::wstring path = L"Z:" + base::utf8_to_utf16_lossy(QV_FAKE_RUNTIME_DLL);
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
+// A runtime folder named after its version, optionally holding the client DLL where it belongs.
+fs::path install_runtime(const fs::path& parent, const std::wstring& version, bool with_client) {
+  const fs::path folder = parent / version;
+  fs::create_directories(folder);
+  if (with_client) {
+    const fs::path client = runtime_client_path(folder.wstring());
+    fs::create_directories(client.parent_path());
+    fs::copy_file(fake_runtime_dll(), client);
+  }
+  return folder;
+}
+
+// ---- Versions ------------------------------------------------------------------------------------
+
+TEST(RuntimeVersion, ParsesUpToFourNumbersAndTreatsTheRestAsZero) {
+  struct Case {
+    const wchar_t* text;
+    std::array<unsigned, 4> parts;
+  } const cases[] = {
+      {L"137.0.3296.44", {137, 0, 3296, 44}},
+      {L"86.0.622.38", {86, 0, 622, 38}},
+      {L"120.0.2210", {120, 0, 2210, 0}},
+      {L"1.2.3.4.5", {1, 2, 3, 4}},
+      {L"", {0, 0, 0, 0}},
+      {L"x.1.1150.0", {0, 1, 1150, 0}},
+      {L"1..1150", {1, 0, 1150, 0}},
+      {L"1.2.11a.4", {1, 2, 0, 4}},
+      {L"99999999999.1.1.1", {0, 1, 1, 1}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_runtime_version(c.text).parts, c.parts) << base::utf16_to_utf8_lossy(c.text);
+}
+
+TEST(RuntimeVersion, TheBuildNumberDecidesWhetherAnInstallationCounts) {
+  EXPECT_TRUE(is_supported_runtime(parse_runtime_version(L"137.0.3296.44")));
+  EXPECT_TRUE(is_supported_runtime(parse_runtime_version(L"109.0.1150.0")));
+  EXPECT_FALSE(is_supported_runtime(parse_runtime_version(L"109.0.1149.99")));
+  EXPECT_FALSE(is_supported_runtime(parse_runtime_version(L"9999.0")));
+  EXPECT_LT(parse_runtime_version(L"120.0.2210.91"), parse_runtime_version(L"137.0.3296.44"));
+}
+
+TEST(RuntimeDiscovery, FolderVersionAndClientPath) {
+  EXPECT_EQ(version_of_runtime_folder(L"C:\\Program Files (x86)\\Microsoft\\EdgeWebView\\Application\\137.0.3296.44"),
+            L"137.0.3296.44");
+  EXPECT_EQ(version_of_runtime_folder(L"C:\\Runtime\\137.0.3296.44\\"), L"137.0.3296.44");
+  EXPECT_EQ(version_of_runtime_folder(L"137.0.3296.44"), L"137.0.3296.44");
+  EXPECT_EQ(runtime_client_path(L"C:\\R\\137.0.3296.44"), L"C:\\R\\137.0.3296.44\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+  EXPECT_EQ(runtime_client_path(L"C:\\R\\137.0.3296.44\\"),
+            L"C:\\R\\137.0.3296.44\\EBWebView\\x64\\EmbeddedBrowserWebView.dll");
+}
+
+// ---- Discovery through the registry ------------------------------------------------------------
+
+class RegisteredRuntime : public ::testing::Test {
+ protected:
+  static std::unique_ptr<RegistryValueOverride> register_runtime(HKEY root, const fs::path& folder) {
+    return std::make_unique<RegistryValueOverride>(root, kRuntimeClientStateKey, kRuntimeFolderValue,
+                                                   folder.wstring());
+  }
+  ScratchFolder scratch;
+};
+
+TEST_F(RegisteredRuntime, NoneRegisteredMeansNoRuntime) { EXPECT_FALSE(find_runtime().has_value()); }
+
+TEST_F(RegisteredRuntime, AUserInstallationWithItsClientDllIsUsed) {
+  const fs::path folder = install_runtime(scratch.path() / L"user", L"137.0.3296.44", true);
+  const auto user = register_runtime(HKEY_CURRENT_USER, folder);
+  const auto runtime = find_runtime();
+  ASSERT_TRUE(runtime.has_value());
+  EXPECT_NE(runtime->create_with_client, nullptr);
+  EXPECT_EQ(runtime->create_with_loader, nullptr);
+  EXPECT_EQ(fs::path(runtime->description), fs::path(runtime_client_path(folder.wstring())));
+}
+
+TEST_F(RegisteredRuntime, InstallationsBelowTheFloorOrWithoutClientDllAreIgnored) {
+  {
+    const auto user = register_runtime(HKEY_CURRENT_USER, install_runtime(scratch.path() / L"old", L"86.0.1149.0", true));
+    EXPECT_FALSE(find_runtime().has_value()) << "build 1149 is below the floor";
+  }
+  {
+    const auto user =
+        register_runtime(HKEY_CURRENT_USER, install_runtime(scratch.path() / L"empty", L"137.0.3296.44", false));
+    EXPECT_FALSE(find_runtime().has_value()) << "no client DLL in the folder";
+  }
+}
+
+TEST_F(RegisteredRuntime, TheMachineWideInstallationComesFirstAndTheUsersIsTheFallback) {
+  const fs::path machine_folder = install_runtime(scratch.path() / L"machine", L"137.0.3296.44", true);
+  const fs::path user_folder = install_runtime(scratch.path() / L"user", L"136.0.3240.8", true);
+  const auto user = register_runtime(HKEY_CURRENT_USER, user_folder);
+  {
+    const auto machine = register_runtime(HKEY_LOCAL_MACHINE, machine_folder);
+    const auto runtime = find_runtime();
+    ASSERT_TRUE(runtime.has_value());
+    EXPECT_EQ(fs::path(runtime->description), fs::path(runtime_client_path(machine_folder.wstring())));
+  }
+  {
+    const auto machine =
+        register_runtime(HKEY_LOCAL_MACHINE, install_runtime(scratch.path() / L"stale", L"80.0.361.0", true));
+    const auto runtime = find_runtime();
+    ASSERT_TRUE(runtime.has_value());
+    EXPECT_EQ(fs::path(runtime->description), fs::path(runtime_client_path(user_folder.wstring())));
+  }
+}
+
+// ---- Environment options -----------------------------------------------------------------------
+
+TEST(BrowserArguments, FixedPartThenAutoplayThenTheProxy) {
+  EXPECT_EQ(compose_browser_arguments(true, std::nullopt),
+            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+            "--autoplay-policy=no-user-gesture-required");
+  EXPECT_EQ(compose_browser_arguments(false, std::nullopt),
+            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection");
+  EXPECT_EQ(compose_browser_arguments(true, ProxyAddress{ProxyAddress::Kind::http, "proxy.example", 3128}),
+            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
+            "--autoplay-policy=no-user-gesture-required --proxy-server=http://proxy.example:3128");
+  EXPECT_EQ(compose_browser_arguments(false, ProxyAddress{ProxyAddress::Kind::socks5, "127.0.0.1", 1080}),
+            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --proxy-server=socks5://127.0.0.1:1080");
+}
+
+TEST(UserInterfaceLanguage, IsTheLocaleNameOfTheUsersLanguage) {
+  const std::wstring language = user_interface_language();
+  ASSERT_FALSE(language.empty());
+  EXPECT_EQ(language.find(L'\0'), std::wstring::npos);
+  // The name maps back to the same language.
+  EXPECT_EQ(PRIMARYLANGID(LANGIDFROMLCID(::LocaleNameToLCID(language.c_str(), LOCALE_ALLOW_NEUTRAL_NAMES))),
+            PRIMARYLANGID(::GetUserDefaultUILanguage()));
+}
+
+TEST(RuntimeMissingDialog, ContentTextWithTheDownloadPageAsTargetAndText) {
+  EXPECT_EQ(runtime_missing_content(kRuntimeDownloadPage),
+            L"Could not find the WebView2 Runtime.\n\n"
+            L"Make sure it is installed or download it from "
+            L"<A HREF=\"https://developer.microsoft.com/en-us/microsoft-edge/webview2/\">"
+            L"https://developer.microsoft.com/en-us/microsoft-edge/webview2/</A>\n\n"
+            L"You may have it installed on another user account, but it is not available for this one.\n");
+}
+
+// ---- Data folder ---------------------------------------------------------------------------------
+
+class DataFolder : public ::testing::Test {
+ protected:
+  // Points the user's local application-data folder at the scratch folder.
+  DataFolder()
+      : local_app_data_(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                        L"Local AppData", scratch_.path().wstring(), REG_EXPAND_SZ) {}
+  ScratchFolder scratch_;
+  RegistryValueOverride local_app_data_;
+};
+
+TEST_F(DataFolder, IsCreatedUnderLocalAppDataAndReusedLater) {
+  const auto first = prepare_data_folder("uz.qorvelan.desktop");
+  ASSERT_TRUE(first.has_value()) << first.error();
+  EXPECT_EQ(fs::path(*first), scratch_.path() / L"uz.qorvelan.desktop");
+  EXPECT_TRUE(fs::is_directory(*first));
+  fs::create_directory(fs::path(*first) / L"profile");  // what the runtime leaves there
+
+  const auto second = prepare_data_folder("uz.qorvelan.desktop");
+  ASSERT_TRUE(second.has_value()) << second.error();
+  EXPECT_EQ(*second, *first);
+  EXPECT_TRUE(fs::is_directory(fs::path(*second) / L"profile")) << "an existing profile is kept";
+}
+
+TEST_F(DataFolder, MissingParentsAreCreatedToo) {
+  const auto folder = prepare_data_folder("parent\\child\\uz.qorvelan.desktop");
+  ASSERT_TRUE(folder.has_value()) << folder.error();
+  EXPECT_TRUE(fs::is_directory(scratch_.path() / L"parent" / L"child" / L"uz.qorvelan.desktop"));
+}
+
+TEST_F(DataFolder, AFileInTheWayIsAnErrorWithTheSystemsText) {
+  { std::ofstream(scratch_.path() / L"uz.qorvelan.desktop") << "not a folder"; }
+  const auto folder = prepare_data_folder("uz.qorvelan.desktop");
+  ASSERT_FALSE(folder.has_value());
+  EXPECT_NE(folder.error().find("uz.qorvelan.desktop"), std::string::npos) << folder.error();
+  EXPECT_NE(folder.error().find("(os error "), std::string::npos) << folder.error();
+}
+
+}  // namespace
+}  // namespace qv::framework::win32::webview

@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""The Win32 window of the real start-up, with the web view stood in for (the smoke executable): title,
+client size and minimum at scale 1.0 and 1.5, centring on the primary monitor's work area, show and
+focus, the hidden start in auto-start mode, and exit status 0 when the window is closed."""
+
+import json
+import tempfile
+import unittest
+from pathlib import Path
+
+import win32_harness as harness
+from win32_harness import Config, WINDOW_TITLE, wait_until, windows_path
+
+LINE_IMMEDIATE = "[Qorvelan] Immediate start, showing window"
+LINE_AUTOSTART = "[Qorvelan] Auto-start detected, waiting 60s before showing window"
+
+
+def toward_zero_half(value):
+    return int(value / 2)
+
+
+def line_payloads(lines, tag):
+    return [json.loads(line[len(tag) + 1:]) for line in lines if line.startswith(tag + " ")]
+
+
+def line_payload(lines, tag):
+    found = line_payloads(lines, tag)
+    if len(found) != 1:
+        raise AssertionError(f"expected one '{tag}' line in {lines}")
+    return found[0]
+
+
+class SmokeRun:
+    """Starts the smoke executable and keeps its window open until release() is called."""
+
+    def __init__(self, session, *args):
+        self.session = session
+        self.signal = Path(tempfile.mkdtemp(prefix="qv-win32-smoke-")) / "close"
+        self.program = session.run(Config.smoke, *args, env={"QV_SMOKE_CLOSE_SIGNAL": windows_path(self.signal)},
+                                   name="smoke")
+
+    def probe(self):
+        def reported():
+            if self.program.proc.poll() is not None:
+                raise AssertionError(f"ended early ({self.program.proc.returncode}): {self.program.stderr()}")
+            return any(line.startswith("probe ") for line in self.program.stdout_lines())
+        wait_until(reported, 120, "the probe's report")
+        return line_payloads(self.program.stdout_lines(), "probe")[0]
+
+    def release(self):
+        self.signal.write_text("")
+        return self.program.wait(60)
+
+
+class WindowAtScale(unittest.TestCase):
+    log_pixels = 96
+    screen = (1920, 1080)
+    scale = 1.0
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = harness.Session(Config.output / cls.__name__, screen=cls.screen, log_pixels=cls.log_pixels)
+        cls.session.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def physical(self, logical):
+        return round(logical * self.scale)
+
+    def test_immediate_start_shows_a_centred_window_and_closing_it_ends_with_status_0(self):
+        run = SmokeRun(self.session)
+        probe = run.probe()
+        self.session.screenshot(f"window-{self.log_pixels}dpi")
+        visible = self.session.find_windows("^" + WINDOW_TITLE.replace("'", ".") + "$")
+        on_screen = [(self.session.window_name(w), self.session.window_geometry(w)) for w in visible]
+        status = run.release()
+        after = line_payloads(run.program.stdout_lines(), "probe")[1:]
+
+        self.assertEqual(status, 0, run.program.stderr())
+        self.assertEqual(probe["dpi"], self.log_pixels)
+        self.assertEqual(probe["title"], WINDOW_TITLE)
+        self.assertTrue(probe["shown"] and probe["visible"], "shown at once in immediate mode")
+        self.assertTrue(probe["foreground"], "and brought to the front")
+        self.assertEqual((probe["client"]["width"], probe["client"]["height"]),
+                         (self.physical(1200), self.physical(800)))
+        self.assertEqual(after, [{"smallest_client": {"width": self.physical(800), "height": self.physical(600)}}],
+                         "the minimum inner size holds")
+        self.assertTrue(probe["thick_frame"] and probe["maximize_box"] and probe["minimize_box"], "standard frame")
+        self.assertTrue(probe["has_icon"], "the default window icon is set")
+
+        frame, work, outer = probe["frame"], probe["work_area"], probe["outer"]
+        self.assertEqual((outer["width"], outer["height"]),
+                         (self.physical(1200) + frame["left"] + frame["right"],
+                          self.physical(800) + frame["top"] + frame["bottom"]))
+        # Centred on the work area counting the frame's width but only its top part.
+        expected_x = work["x"] + toward_zero_half(work["width"] - (self.physical(1200) + frame["left"] + frame["right"]))
+        expected_y = work["y"] + toward_zero_half(work["height"] - (self.physical(800) + frame["top"]))
+        self.assertEqual((outer["x"], outer["y"]), (expected_x, expected_y), probe)
+        self.assertEqual((probe["client"]["x"], probe["client"]["y"]),
+                         (outer["x"] + frame["left"], outer["y"] + frame["top"]))
+        self.assertEqual(probe["work_area"], {"x": 0, "y": 0, "width": self.screen[0], "height": self.screen[1]},
+                         "no taskbar under Wine without a desktop")
+
+        # What the X server shows: one window with the exact title. Without a window manager Wine maps
+        # the client area alone; the frame stays Windows' business.
+        self.assertEqual(len(on_screen), 1, "one visible window with the title")
+        self.assertEqual(on_screen[0][0], WINDOW_TITLE)
+        client = probe["client"]
+        self.assertEqual(on_screen[0][1], (client["x"], client["y"], client["width"], client["height"]))
+
+        lines = run.program.stdout_lines()
+        self.assertIn(LINE_IMMEDIATE, lines)
+        web_view = line_payload(lines, "stub-web-view")
+        self.assertEqual(web_view["address"], "https://qorvelan.uz/")
+        self.assertEqual(probe["bundle_type"], "msi", "the marker read from inside the running executable")
+        self.assertEqual(run.program.program_stderr_lines(), [])
+
+
+class WindowAtScale150(WindowAtScale):
+    log_pixels = 144
+    screen = (2560, 1600)
+    scale = 1.5
+
+
+class AutostartMode(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = harness.Session(Config.output / cls.__name__)
+        cls.session.start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.session.stop()
+
+    def test_window_stays_hidden_and_closes_with_status_0(self):
+        run = SmokeRun(self.session, "--autostart")
+        probe = run.probe()
+        visible = self.session.find_windows("^" + WINDOW_TITLE.replace("'", ".") + "$")
+        status = run.release()
+        self.assertEqual(status, 0, run.program.stderr())
+        self.assertFalse(probe["visible"], "hidden while the delayed show waits")
+        self.assertEqual(visible, [], "nothing on screen")
+        lines = run.program.stdout_lines()
+        self.assertIn(LINE_AUTOSTART, lines)
+        self.assertNotIn(LINE_IMMEDIATE, lines)
+
+
+if __name__ == "__main__":
+    harness.main()
