@@ -1,0 +1,126 @@
+#!/usr/bin/python3
+"""Links that leave the service: the real program hands them to the default handler (a recorder
+registered for the web schemes in the program's own XDG folders) and stays where it was."""
+
+import tempfile
+import time
+from pathlib import Path
+
+import harness
+from harness import E2ETestCase, SERVICE_HOST, SITE_PORT, wait_until
+
+OUTSIDE = f"127.0.0.1:{SITE_PORT}"
+PAGE = "/havolalar"
+
+RECORDER = """#!/bin/sh
+# Records the address it was asked to open: the argument, a NUL byte, a line break.
+printf '%s\\0\\n' "$1" >> '{record}'
+"""
+
+DESKTOP_ENTRY = """[Desktop Entry]
+Type=Application
+Name=Recording browser
+Exec={recorder} %u
+NoDisplay=true
+MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;text/plain;
+"""
+
+MIMEAPPS = """[Default Applications]
+x-scheme-handler/http=qv-recorder.desktop
+x-scheme-handler/https=qv-recorder.desktop
+x-scheme-handler/mailto=qv-recorder.desktop
+text/plain=qv-recorder.desktop
+"""
+
+
+class ExternalLinks(E2ETestCase):
+    timeout = 90
+
+    def start_on_links_page(self):
+        """The program on the links page, with the recorder as its default browser. Returns the program
+        and the page's load report (element boxes)."""
+        # Short: the engine's sandbox puts sockets under it, and socket paths are limited to 108 bytes.
+        home = Path(tempfile.mkdtemp(prefix="home-", dir=self.run_dir))
+        (home / "config").mkdir(parents=True)
+        (home / "data" / "applications").mkdir(parents=True)
+        self.record = home / "handed-off"
+        recorder = home / "recorder.sh"
+        recorder.write_text(RECORDER.format(record=self.record))
+        recorder.chmod(0o755)
+        (home / "data" / "applications" / "qv-recorder.desktop").write_text(DESKTOP_ENTRY.format(recorder=recorder))
+        (home / "config" / "mimeapps.list").write_text(MIMEAPPS)
+        self.site.open_next(PAGE)
+        program = self.start_program(home=home)
+        window = program.wait_for_viewable_window(30)
+        report = self.site.wait_for_page_load(PAGE, 30)
+        program.wait_for_line(f"[Qorvelan] Navigation to: http://{SERVICE_HOST}{PAGE}", 10)
+        return program, window, report
+
+    def handed_off(self):
+        if not self.record.exists():
+            return []
+        return [line[:-1].decode() for line in self.record.read_bytes().split(b"\n") if line]
+
+    def wait_for_hand_off(self, count=1, timeout=15):
+        return wait_until(lambda: len(self.handed_off()) >= count and self.handed_off(), timeout,
+                          f"{count} address(es) handed to the recording browser")
+
+    def test_outside_link_goes_to_the_default_browser_byte_for_byte_and_the_window_stays(self):
+        program, window, report = self.start_on_links_page()
+        window.click_element(report, "tashqi")
+        address = f"http://{OUTSIDE}/a/b?q=1&x=%20#frag"
+        self.assertEqual(self.wait_for_hand_off(), [address])
+        program.wait_for_line(f"[Qorvelan] Opening external URL in browser: {address}", 10)
+        lines = program.stdout_lines()
+        navigation = f"[Qorvelan] Navigation to: qorvelan-external://http//{OUTSIDE}/a/b?q=1&x=%20#frag"
+        self.assertIn(navigation, lines)
+        self.assertEqual(lines.index(navigation) + 1,
+                         lines.index(f"[Qorvelan] Opening external URL in browser: {address}"), lines)
+        self.assertNotIn("[Qorvelan] Failed", program.stderr())
+        time.sleep(1.0)
+        self.assertEqual([r["path"] for r in self.site.requests() if r["path"].startswith("/a/b")], [],
+                         "the program itself never loads the outside page")
+        self.assertEqual([p for p, _ in self.site.page_loads()], [PAGE], "the window stays on its page")
+        self.assertEqual(len(program.viewable_windows()), 1)
+
+    def test_window_open_outside_is_handed_off_and_opens_no_window(self):
+        program, window, report = self.start_on_links_page()
+        window.click_element(report, "tashqi-oyna")
+        address = f"http://{OUTSIDE}/tashqi/oyna?x=1#o"
+        self.assertEqual(self.wait_for_hand_off(), [address])
+        program.wait_for_line(f"[Qorvelan] Opening external URL in browser: {address}", 10)
+        time.sleep(1.5)
+        self.assertEqual(len(program.viewable_windows()), 1, "no new window")
+        self.assertNotIn("[Qorvelan] New window request:", program.stdout())
+
+    def test_file_links_never_reach_the_system(self):
+        program, window, report = self.start_on_links_page()
+        window.click_element(report, "oralgan-fayl")
+        refused = ("[Qorvelan] Failed to open external URL: refused to hand 'file:///etc/hostname' to the system: "
+                   "only http:, https:, mailto: and tel: addresses leave the window")
+        wait_until(lambda: refused in program.stderr().splitlines(), 15, "the refusal line")
+        self.assertIn("[Qorvelan] Navigation to: qorvelan-external://file///etc/hostname", program.stdout_lines())
+        window.click_element(report, "fayl")
+        time.sleep(2.0)
+        self.assertEqual(self.handed_off(), [], "nothing was handed to the system")
+        self.assertEqual([p for p, _ in self.site.page_loads()], [PAGE], "the window stays on its page")
+
+    def test_frames_are_not_judged_by_the_navigation_hook(self):
+        program, window, report = self.start_on_links_page()
+        # The outside frame loaded inside the page, and nothing was handed off for it.
+        frame_loads = [r for r in self.site.requests() if r["host"] == OUTSIDE and r["path"] == "/tashqi/ramka"]
+        self.assertEqual(len(frame_loads), 1)
+        time.sleep(1.0)
+        self.assertEqual(self.handed_off(), [])
+        self.assertEqual([line for line in program.stdout_lines() if "Navigation to:" in line],
+                         [f"[Qorvelan] Navigation to: http://{SERVICE_HOST}{PAGE}"])
+        # An inside link is let through with nothing further written.
+        window.click_element(report, "ichki")
+        self.site.wait_for_page_load("/darslar", 20)
+        program.wait_for_line(f"[Qorvelan] Navigation to: http://{SERVICE_HOST}/darslar", 10)
+        self.assertNotIn("External navigation detected", program.stdout())
+        self.assertEqual(self.handed_off(), [])
+
+
+if __name__ == "__main__":
+    harness.main()
