@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# package-msi.sh BUILD_DIR OUT_DIR: wraps the Windows program built in BUILD_DIR (MinGW-w64) into a
+# per-user Windows installer in OUT_DIR. The build must carry the bundle marker "MSI".
+set -euo pipefail
+build="$(realpath "$1")"
+out="$(realpath -m "$2")"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+marker="$(cache_value QORVELAN_BUNDLE_TYPE)"
+[ "$marker" = "MSI" ] || { echo "package-msi: $build is built with bundle marker '$marker', not MSI" >&2; exit 1; }
+version="$(cache_value CMAKE_PROJECT_VERSION)"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp "$build/qorvelan_desktop.exe" "$work/qorvelan_desktop.exe"
+x86_64-w64-mingw32-strip --strip-unneeded "$work/qorvelan_desktop.exe"
+
+mkdir -p "$out"
+msi="$out/qorvelan-desktop_${version}_x64.msi"
+wixl --arch x64 -D Version="$version" -D ExePath="$work/qorvelan_desktop.exe" -D IconPath="$root/host/icons/icon.ico" \
+  -o "$msi" "$root/packaging/windows/qorvelan_desktop.wxs"
+echo "$msi"
