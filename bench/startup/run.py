@@ -1,0 +1,331 @@
+#!/usr/bin/python3
+"""Start-up and memory bench: the program against the floor (the engine alone) and the peers.
+
+    /usr/bin/python3 bench/startup/run.py --ours BUILD/qorvelan_desktop --floor BUILD/bench_floor \
+        [--rounds 10] [--out bench/results]
+
+Starts its own Xvfb, session bus and a loopback server for host/tests/site/www/bench.html on the port
+the bench build of the program was configured with (http://localhost:47381). Rounds are interleaved
+(floor, ours, chromium, pywebview, floor, ...) so machine noise weighs on all alike. Per run:
+
+  start-up  wall clock at exec -> server receives the page's load-event report (ms)
+  PSS       sum of /proc/<pid>/smaps_rollup Pss over the started process and all its descendants,
+            read SETTLE_S after the load report (KiB)
+
+Prints a markdown table of medians and ratios to the floor, writes it to OUT/latest.md, and draws
+OUT/ratios.png with gnuplot when it is installed.
+"""
+
+import argparse
+import contextlib
+import json
+import os
+import platform
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "host" / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "host" / "tests" / "site"))
+import harness  # noqa: E402  (Xvfb, session bus, child setup)
+import serve  # noqa: E402  (the dual-stack loopback listeners)
+
+PAGE = ROOT / "host" / "tests" / "site" / "www" / "bench.html"
+PORT = 47381
+SETTLE_S = 1.0
+LOAD_TIMEOUT_S = 60.0
+
+
+# --- the bench page server --------------------------------------------------------------------------------
+
+class LoadReports:
+    """Load-event reports received, each with the server's receive time."""
+
+    def __init__(self):
+        self._cond = threading.Condition()
+        self._reports = []
+
+    def add(self, report):
+        with self._cond:
+            self._reports.append(report)
+            self._cond.notify_all()
+
+    def clear(self):
+        with self._cond:
+            self._reports.clear()
+
+    def wait_first(self, timeout, alive):
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while not self._reports:
+                remaining = deadline - time.monotonic()
+                if remaining <= 0 or not alive():
+                    return None
+                self._cond.wait(min(remaining, 0.2))
+            return self._reports[0]
+
+
+def start_page_server(reports):
+    page = PAGE.read_bytes()
+
+    class Handler(serve.http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *args):
+            pass
+
+        def _send(self, status, body=b"", content_type="text/html; charset=utf-8"):
+            self.send_response(status)
+            self.send_header("Content-Type", content_type)
+            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Cache-Control", "no-store")
+            self.end_headers()
+            if self.command != "HEAD":
+                self.wfile.write(body)
+
+        def do_POST(self):
+            received = time.time()
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(length) if length > 0 else b""
+            if self.path.startswith("/__bench/loaded"):
+                with contextlib.suppress(ValueError):
+                    reports.add({"t": received, "path": self.path, **json.loads(body or b"{}")})
+            self._send(204)
+
+        def do_GET(self):
+            if self.path.startswith("/favicon"):
+                return self._send(404)
+            self._send(200, page)
+
+        do_HEAD = do_GET
+
+    servers = [serve.IPv4Server(("127.0.0.1", PORT), Handler)]
+    with contextlib.suppress(OSError):
+        servers.append(serve.IPv6Server(("::1", PORT), Handler))
+    for server in servers:
+        threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
+    return servers
+
+
+# --- process trees ---------------------------------------------------------------------------------------
+
+def children_map():
+    kids = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path(f"/proc/{entry}/stat").read_text()
+        except OSError:
+            continue
+        # The command name may hold spaces and parentheses: fields resume after the last ')'.
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        kids.setdefault(ppid, []).append(int(entry))
+    return kids
+
+
+def process_tree(root):
+    kids = children_map()
+    tree, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        tree.append(pid)
+        todo.extend(kids.get(pid, []))
+    return tree
+
+
+def pss_kib(pid):
+    try:
+        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def stop_tree(proc):
+    """Ends the started process and every descendant (some start their own sessions), by pid."""
+    pids = process_tree(proc.pid)
+    harness._stop_process_group(proc, grace=3.0)
+    for pid in pids[1:]:
+        with contextlib.suppress(ProcessLookupError):
+            os.kill(pid, signal.SIGKILL)
+
+
+# --- the contenders --------------------------------------------------------------------------------------
+
+def contenders(args):
+    url = f"http://localhost:{PORT}/"
+    found = {"floor": lambda run, tmp: [args.floor, f"{url}?run={run}"],
+             "ours": lambda run, tmp: [args.ours]}
+    chromium = shutil.which("chromium")
+    if chromium:
+        found["chromium --app"] = lambda run, tmp: [
+            chromium, f"--app={url}?run={run}", f"--user-data-dir={tmp}/chromium", "--no-sandbox",
+            "--disable-gpu", "--no-first-run", "--disable-background-networking",
+            "--disable-component-update", "--disable-sync"]
+    else:
+        print("bench: chromium not installed, skipped", file=sys.stderr)
+    if subprocess.run(["/usr/bin/python3", "-c", "import webview"], capture_output=True).returncode == 0:
+        script = str(Path(__file__).resolve().parent / "pywebview_page.py")
+        found["pywebview"] = lambda run, tmp: ["/usr/bin/python3", script, f"{url}?run={run}"]
+    else:
+        print("bench: python3-webview not installed, skipped", file=sys.stderr)
+    return found
+
+
+def run_once(command, display, bus, reports):
+    home = Path(tempfile.mkdtemp(prefix="qv-bench-home-"))
+    (home / "run").mkdir(mode=0o700)
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith(("XDG_", "WAYLAND_", "DBUS_", "GDK_", "GTK_", "WEBKIT_"))}
+    env.update({
+        "DISPLAY": display, "HOME": str(home), "XDG_RUNTIME_DIR": str(home / "run"),
+        "XDG_DATA_HOME": str(home / "data"), "XDG_CACHE_HOME": str(home / "cache"),
+        "XDG_CONFIG_HOME": str(home / "config"), "DBUS_SESSION_BUS_ADDRESS": bus.address,
+        "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
+    })
+    reports.clear()
+    argv = command(0, home)
+    log = open(home / "output.log", "wb")
+    started = time.time()
+    proc = subprocess.Popen(argv, env=env, cwd=home, stdin=subprocess.DEVNULL, stdout=log,
+                            stderr=log, start_new_session=True, preexec_fn=harness._child_setup)
+    try:
+        report = reports.wait_first(LOAD_TIMEOUT_S, lambda: proc.poll() is None)
+        if report is None:
+            log.flush()
+            tail = (home / "output.log").read_text(errors="replace")[-2000:]
+            raise RuntimeError(f"{argv[0]}: no load report (exit status {proc.poll()}); output:\n{tail}")
+        time.sleep(SETTLE_S)
+        tree = process_tree(proc.pid)
+        pss = sum(pss_kib(pid) for pid in tree)
+        return (report["t"] - started) * 1000.0, pss, len(tree)
+    finally:
+        stop_tree(proc)
+        log.close()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+# --- report ----------------------------------------------------------------------------------------------
+
+def versions():
+    def out(argv):
+        try:
+            return subprocess.run(argv, capture_output=True, text=True, timeout=30).stdout.strip()
+        except OSError:
+            return "not installed"
+    return {
+        "WebKitGTK": out(["pkg-config", "--modversion", "webkit2gtk-4.1"]),
+        "GTK": out(["pkg-config", "--modversion", "gtk+-3.0"]),
+        "chromium": out(["chromium", "--version"]),
+        "pywebview": out(["dpkg-query", "-W", "-f", "${Version}", "python3-webview"]) or "not installed",
+    }
+
+
+def table(results, rounds):
+    floor_ms = statistics.median(results["floor"]["ms"])
+    floor_pss = statistics.median(results["floor"]["pss"])
+    lines = [
+        f"Start-up and memory, medians of {rounds} interleaved runs under Xvfb; "
+        f"{os.cpu_count()} cores ({platform.machine()}), {time.strftime('%Y-%m-%d %H:%M %Z')}.",
+        "",
+        "| program | start → load event (ms) | × floor | PSS of process tree (MiB) | × floor | processes |",
+        "|---|---:|---:|---:|---:|---:|",
+    ]
+    ratios = []
+    for name, figures in results.items():
+        ms = statistics.median(figures["ms"])
+        pss = statistics.median(figures["pss"])
+        procs = statistics.median(figures["procs"])
+        lines.append(f"| {name} | {ms:.0f} | {ms / floor_ms:.2f} | {pss / 1024:.1f} | "
+                     f"{pss / floor_pss:.2f} | {procs:g} |")
+        ratios.append((name, ms / floor_ms, pss / floor_pss))
+    lines += ["", "Versions: " + ", ".join(f"{k} {v}" for k, v in versions().items()) + ".", ""]
+    return "\n".join(lines), ratios
+
+
+def chart(ratios, path):
+    gnuplot = shutil.which("gnuplot")
+    if gnuplot is None:
+        return "gnuplot not installed: no chart"
+    data = path.with_suffix(".dat")
+    data.write_text("".join(f'"{name}" {ms:.4f} {pss:.4f}\n' for name, ms, pss in ratios))
+    script = f"""
+set terminal pngcairo size 900,500 font ",11"
+set output "{path}"
+set title "Ratio to the floor (engine alone); lower is better"
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.8 border -1
+set yrange [0:*]
+set grid ytics
+set arrow from graph 0, first 1 to graph 1, first 1 nohead dt 2 lw 2 lc rgb "black"
+plot "{data}" using 2:xtic(1) title "start-up" lc rgb "#3a7bd5", \\
+     "" using 3 title "PSS" lc rgb "#e08a1e"
+"""
+    result = subprocess.run([gnuplot], input=script, capture_output=True, text=True)
+    data.unlink()
+    return result.stderr.strip() or f"chart: {path}"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--ours", required=True)
+    parser.add_argument("--floor", required=True)
+    parser.add_argument("--rounds", type=int, default=10)
+    parser.add_argument("--out", default=str(ROOT / "bench" / "results"))
+    parser.add_argument("--only", nargs="+", metavar="NAME",
+                        help="run only these contenders (floor, ours, chromium, pywebview)")
+    args = parser.parse_args()
+    args.ours, args.floor = str(Path(args.ours).resolve()), str(Path(args.floor).resolve())
+
+    reports = LoadReports()
+    try:
+        servers = start_page_server(reports)
+    except OSError as error:
+        sys.exit(f"bench: cannot listen on port {PORT}: {error}")
+    run_dir = Path(tempfile.mkdtemp(prefix="qv-bench-"))
+    xvfb = harness.Xvfb(run_dir)
+    bus = harness.SessionBus(run_dir)
+    programs = contenders(args)
+    if args.only:
+        programs = {name: command for name, command in programs.items()
+                    if name == "floor" or any(name.startswith(wanted) for wanted in args.only)}
+    results = {name: {"ms": [], "pss": [], "procs": []} for name in programs}
+    try:
+        for round_number in range(1, args.rounds + 1):
+            for name, command in programs.items():
+                ms, pss, procs = run_once(command, xvfb.display, bus, reports)
+                results[name]["ms"].append(ms)
+                results[name]["pss"].append(pss)
+                results[name]["procs"].append(procs)
+                print(f"round {round_number:2} {name:16} {ms:7.0f} ms {pss / 1024:7.1f} MiB "
+                      f"{procs} processes", flush=True)
+    finally:
+        bus.stop()
+        xvfb.stop()
+        for server in servers:
+            server.shutdown()
+            server.server_close()
+        shutil.rmtree(run_dir, ignore_errors=True)
+
+    text, ratios = table(results, args.rounds)
+    out = Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    (out / "latest.md").write_text(text)
+    print()
+    print(text)
+    print(chart(ratios, out / "ratios.png"))
+
+
+if __name__ == "__main__":
+    main()
