@@ -38,21 +38,19 @@ test-windows:
 	scripts/with-wine-prefix.sh build/mingw/wineprefix ctest --preset mingw
 
 # Benchmarks (never part of the tests): ratios against reference programs measured in the same run.
-# The start-up bench needs a program whose service is the bench's loopback page server, hence its own
-# optimised build folder. The peer pywebview (its GTK backend named explicitly, so apt does not pick
-# its Qt alternative) and the chart tool are installed here, for the bench only.
+# The program under bench has the bench's loopback page server as its service, hence its own optimised
+# build folder (all bench programs are built there). The peer pywebview (its GTK backend named
+# explicitly, so apt does not pick its Qt alternative) and gnuplot are installed here, for the bench only.
 BENCH_BUILD ?= build/bench
 ROUNDS ?= 10
 bench: deps
 	apt-get install -y --no-install-recommends gir1.2-gtk-3.0 gir1.2-webkit2-4.0 python3-gi python3-gi-cairo python3-webview gnuplot-nox >/dev/null
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS) --target bench_url_parse
-	bench/url_parse/run.sh build/release/bench_url_parse
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVELAN_BUILD_TESTS=OFF \
 	  -DQORVELAN_SERVICE_URL=http://localhost:47381 -DQORVELAN_SERVICE_DOMAIN=localhost >/dev/null
-	cmake --build $(BENCH_BUILD) -j $(JOBS) --target qorvelan_desktop bench_floor
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target qorvelan_desktop bench_floor bench_raw_echo bench_url_parse
 	/usr/bin/python3 bench/startup/run.py --ours $(BENCH_BUILD)/qorvelan_desktop \
-	  --floor $(BENCH_BUILD)/bench_floor --rounds $(ROUNDS)
+	  --floor $(BENCH_BUILD)/bench_floor --raw-echo $(BENCH_BUILD)/bench_raw_echo \
+	  --url-bench $(BENCH_BUILD)/bench_url_parse --rounds $(ROUNDS)
 
 # Fuzz targets with sanitizers, each for SECONDS seconds.
 fuzz: deps

@@ -37,7 +37,10 @@ sys.path.insert(0, str(ROOT / "host" / "tests" / "site"))
 import harness  # noqa: E402  (Xvfb, session bus, child setup)
 import serve  # noqa: E402  (the dual-stack loopback listeners)
 
-PAGE = ROOT / "host" / "tests" / "site" / "www" / "bench.html"
+WWW = ROOT / "host" / "tests" / "site" / "www"
+LOAD_PAGE = WWW / "bench.html"
+RTT_PAGE = WWW / "bench-bridge.html"
+RTT_RUNS = 3
 PORT = 47381
 SETTLE_S = 1.0
 LOAD_TIMEOUT_S = 60.0
@@ -45,8 +48,8 @@ LOAD_TIMEOUT_S = 60.0
 
 # --- the bench page server --------------------------------------------------------------------------------
 
-class LoadReports:
-    """Load-event reports received, each with the server's receive time."""
+class Reports:
+    """Reports the bench pages sent (load events, round-trip times), each with its receive time."""
 
     def __init__(self):
         self._cond = threading.Condition()
@@ -61,19 +64,21 @@ class LoadReports:
         with self._cond:
             self._reports.clear()
 
-    def wait_first(self, timeout, alive):
+    def wait_first(self, kind, timeout, alive):
         deadline = time.monotonic() + timeout
         with self._cond:
-            while not self._reports:
+            while True:
+                found = next((r for r in self._reports if r["kind"] == kind), None)
+                if found is not None:
+                    return found
                 remaining = deadline - time.monotonic()
                 if remaining <= 0 or not alive():
                     return None
                 self._cond.wait(min(remaining, 0.2))
-            return self._reports[0]
 
 
-def start_page_server(reports):
-    page = PAGE.read_bytes()
+def start_page_server(reports, served):
+    """Serves served["page"] (bytes) at every path; the program's home address is fixed at build time."""
 
     class Handler(serve.http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -94,15 +99,15 @@ def start_page_server(reports):
             received = time.time()
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length) if length > 0 else b""
-            if self.path.startswith("/__bench/loaded"):
-                with contextlib.suppress(ValueError):
-                    reports.add({"t": received, "path": self.path, **json.loads(body or b"{}")})
+            kind = self.path.split("?")[0].removeprefix("/__bench/")
+            with contextlib.suppress(ValueError):
+                reports.add({**json.loads(body or b"{}"), "t": received, "kind": kind})
             self._send(204)
 
         def do_GET(self):
             if self.path.startswith("/favicon"):
                 return self._send(404)
-            self._send(200, page)
+            self._send(200, served["page"])
 
         do_HEAD = do_GET
 
@@ -182,7 +187,7 @@ def contenders(args):
     return found
 
 
-def run_once(command, display, bus, reports):
+def run_once(command, display, bus, reports, measure):
     home = Path(tempfile.mkdtemp(prefix="qv-bench-home-"))
     (home / "run").mkdir(mode=0o700)
     env = {k: v for k, v in os.environ.items()
@@ -200,19 +205,33 @@ def run_once(command, display, bus, reports):
     proc = subprocess.Popen(argv, env=env, cwd=home, stdin=subprocess.DEVNULL, stdout=log,
                             stderr=log, start_new_session=True, preexec_fn=harness._child_setup)
     try:
-        report = reports.wait_first(LOAD_TIMEOUT_S, lambda: proc.poll() is None)
-        if report is None:
-            log.flush()
-            tail = (home / "output.log").read_text(errors="replace")[-2000:]
-            raise RuntimeError(f"{argv[0]}: no load report (exit status {proc.poll()}); output:\n{tail}")
-        time.sleep(SETTLE_S)
-        tree = process_tree(proc.pid)
-        pss = sum(pss_kib(pid) for pid in tree)
-        return (report["t"] - started) * 1000.0, pss, len(tree)
+        return measure(proc, started, lambda kind: wait_report(reports, kind, proc, argv, home))
     finally:
         stop_tree(proc)
         log.close()
         shutil.rmtree(home, ignore_errors=True)
+
+
+def wait_report(reports, kind, proc, argv, home):
+    report = reports.wait_first(kind, LOAD_TIMEOUT_S, lambda: proc.poll() is None)
+    if report is None:
+        tail = (home / "output.log").read_text(errors="replace")[-2000:]
+        raise RuntimeError(f"{argv[0]}: no {kind} report (exit status {proc.poll()}); output:\n{tail}")
+    if "error" in report:
+        raise RuntimeError(f"{argv[0]}: the page failed: {report['error']}")
+    return report
+
+
+def measure_load(proc, started, wait):
+    report = wait("loaded")
+    time.sleep(SETTLE_S)
+    tree = process_tree(proc.pid)
+    pss = sum(pss_kib(pid) for pid in tree)
+    return (report["t"] - started) * 1000.0, pss, len(tree)
+
+
+def measure_rtt(proc, started, wait):
+    return wait("rtt")
 
 
 # --- report ----------------------------------------------------------------------------------------------
@@ -227,7 +246,8 @@ def versions():
         "WebKitGTK": out(["pkg-config", "--modversion", "webkit2gtk-4.1"]),
         "GTK": out(["pkg-config", "--modversion", "gtk+-3.0"]),
         "chromium": out(["chromium", "--version"]),
-        "pywebview": out(["dpkg-query", "-W", "-f", "${Version}", "python3-webview"]) or "not installed",
+        "pywebview": (out(["dpkg-query", "-W", "-f", "${Version}", "python3-webview"]) or "not installed")
+        + " (GTK backend, on the WebKitGTK 4.0 API of the same engine)",
     }
 
 
@@ -277,10 +297,45 @@ plot "{data}" using 2:xtic(1) title "start-up" lc rgb "#3a7bd5", \\
     return result.stderr.strip() or f"chart: {path}"
 
 
+def rtt_table(rtt):
+    if not rtt:
+        return ""
+    raw = statistics.median(r["median_ms"] for r in rtt["raw engine echo"]) if "raw engine echo" in rtt else None
+    lines = [f"Page → host → page round trip, {rtt_calls(rtt)} sequential calls per run, median of "
+             f"{RTT_RUNS} runs; each run's figure is the median (p95) of its {rtt_block(rtt)}-call block means:", "",
+             "| channel | median RTT (µs) | p95 (µs) | × raw engine |", "|---|---:|---:|---:|"]
+    for name, runs in rtt.items():
+        median = statistics.median(r["median_ms"] for r in runs)
+        p95 = statistics.median(r["p95_ms"] for r in runs)
+        ratio = f"{median / raw:.2f}" if raw else "–"
+        lines.append(f"| {name} | {median * 1000:.0f} | {p95 * 1000:.0f} | {ratio} |")
+    return "\n".join(lines) + "\n"
+
+
+def rtt_block(rtt):
+    return next(iter(rtt.values()))[0]["block"]
+
+
+def rtt_calls(rtt):
+    return next(iter(rtt.values()))[0]["n"]
+
+
+def url_parse_figures(bench):
+    """bench/url_parse/run.sh's output, verbatim, under the table."""
+    script = ROOT / "bench" / "url_parse" / "run.sh"
+    result = subprocess.run([str(script), bench], capture_output=True, text=True)
+    if result.returncode != 0:
+        return f"URL parse bench failed:\n{result.stderr.strip()}\n"
+    return "URL parsing, ours against Node's URL (best of 3 alternating runs):\n\n```\n" + \
+        result.stdout.strip() + "\n```\n"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ours", required=True)
     parser.add_argument("--floor", required=True)
+    parser.add_argument("--raw-echo", help="the floor with an echo message handler (bench_raw_echo)")
+    parser.add_argument("--url-bench", help="bench_url_parse of an optimised build")
     parser.add_argument("--rounds", type=int, default=10)
     parser.add_argument("--out", default=str(ROOT / "bench" / "results"))
     parser.add_argument("--only", nargs="+", metavar="NAME",
@@ -288,9 +343,10 @@ def main():
     args = parser.parse_args()
     args.ours, args.floor = str(Path(args.ours).resolve()), str(Path(args.floor).resolve())
 
-    reports = LoadReports()
+    reports = Reports()
+    served = {"page": LOAD_PAGE.read_bytes()}
     try:
-        servers = start_page_server(reports)
+        servers = start_page_server(reports, served)
     except OSError as error:
         sys.exit(f"bench: cannot listen on port {PORT}: {error}")
     run_dir = Path(tempfile.mkdtemp(prefix="qv-bench-"))
@@ -301,15 +357,26 @@ def main():
         programs = {name: command for name, command in programs.items()
                     if name == "floor" or any(name.startswith(wanted) for wanted in args.only)}
     results = {name: {"ms": [], "pss": [], "procs": []} for name in programs}
+    rtt = {}
     try:
         for round_number in range(1, args.rounds + 1):
             for name, command in programs.items():
-                ms, pss, procs = run_once(command, xvfb.display, bus, reports)
+                ms, pss, procs = run_once(command, xvfb.display, bus, reports, measure_load)
                 results[name]["ms"].append(ms)
                 results[name]["pss"].append(pss)
                 results[name]["procs"].append(procs)
                 print(f"round {round_number:2} {name:16} {ms:7.0f} ms {pss / 1024:7.1f} MiB "
                       f"{procs} processes", flush=True)
+        if args.raw_echo and "ours" in programs:
+            served["page"] = RTT_PAGE.read_bytes()
+            raw_echo = str(Path(args.raw_echo).resolve())
+            channels = [lambda run, tmp: [raw_echo, f"http://localhost:{PORT}/"], programs["ours"]]
+            for run_number in range(1, RTT_RUNS + 1):
+                for command in channels:
+                    report = run_once(command, xvfb.display, bus, reports, measure_rtt)
+                    rtt.setdefault(report["channel"], []).append(report)
+                    print(f"rtt {run_number} {report['channel']:16} median {report['median_ms'] * 1000:6.0f} µs "
+                          f"p95 {report['p95_ms'] * 1000:6.0f} µs", flush=True)
     finally:
         bus.stop()
         xvfb.stop()
@@ -319,6 +386,9 @@ def main():
         shutil.rmtree(run_dir, ignore_errors=True)
 
     text, ratios = table(results, args.rounds)
+    text += "\n" + rtt_table(rtt)
+    if args.url_bench:
+        text += "\n" + url_parse_figures(str(Path(args.url_bench).resolve()))
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
     (out / "latest.md").write_text(text)
