@@ -13,11 +13,13 @@ version="$(cache_value CMAKE_PROJECT_VERSION)"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# wixl resolves file names against the working folder and refuses absolute ones: gather everything here.
 cp "$build/qorvelan_desktop.exe" "$work/qorvelan_desktop.exe"
 x86_64-w64-mingw32-strip --strip-unneeded "$work/qorvelan_desktop.exe"
+cp "$root/host/icons/icon.ico" "$root/packaging/windows/qorvelan_desktop.wxs" "$work/"
 
 mkdir -p "$out"
 msi="$out/qorvelan-desktop_${version}_x64.msi"
-wixl --arch x64 -D Version="$version" -D ExePath="$work/qorvelan_desktop.exe" -D IconPath="$root/host/icons/icon.ico" \
-  -o "$msi" "$root/packaging/windows/qorvelan_desktop.wxs"
+(cd "$work" && wixl --arch x64 -D Version="$version" -D ExePath=qorvelan_desktop.exe -D IconPath=icon.ico \
+  -o "$msi" qorvelan_desktop.wxs)
 echo "$msi"
