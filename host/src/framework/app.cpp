@@ -1,5 +1,7 @@
 #include "framework/app.hpp"
 
+#include <system_error>
+
 #include "framework/backend.hpp"
 #include "framework/dispatch.hpp"
 
@@ -20,6 +22,12 @@ tl::expected<std::vector<url::Url>, std::string> registered_scheme_bases() {
 }
 
 }  // namespace
+
+std::string served_scheme_origin(std::string_view scheme) {
+  std::string base = backend::scheme_base_address(scheme);
+  if (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
+}
 
 const definition::ApplicationContext& AppHandle::context() const { return app_->context(); }
 const std::vector<Plugin>& AppHandle::plugins() const { return app_->plugins(); }
@@ -58,15 +66,19 @@ tl::expected<App, std::string> AppBuilder::build(definition::ApplicationContext 
   app.call_key_ = std::move(*key);
   auto local_bases = registered_scheme_bases();
   if (!local_bases) return tl::unexpected(local_bases.error());
-  app.dispatcher_ = std::make_shared<const Dispatcher>(DispatcherSetup{
-      .context = app.context_,
-      .call_key = app.call_key_,
-      .local_bases = std::move(*local_bases),
-      .plugins = app.plugins_,
-      .own_commands = app.command_handler_,
-      .workers = default_worker_count(),
-      .report = nullptr,
-  });
+  try {
+    app.dispatcher_ = std::make_shared<const Dispatcher>(DispatcherSetup{
+        .context = app.context_,
+        .call_key = app.call_key_,
+        .local_bases = std::move(*local_bases),
+        .plugins = app.plugins_,
+        .own_commands = app.command_handler_,
+        .workers = default_worker_count(),
+        .report = nullptr,
+    });
+  } catch (const std::system_error& error) {
+    return tl::unexpected(std::string("failed to start the command workers: ") + error.what());
+  }
   app.page_calls_ = [dispatcher = app.dispatcher_](PageCall call, Responder respond) {
     dispatcher->dispatch(std::move(call), std::move(respond));
   };

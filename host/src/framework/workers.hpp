@@ -13,7 +13,7 @@ namespace qv::framework {
 
 class WorkerPool {
  public:
-  // Starts `threads` workers (at least one).
+  // Starts `threads` workers (at least one). Throws std::system_error when a thread cannot be started.
   explicit WorkerPool(std::size_t threads);
   // Lets queued work finish, then joins the workers.
   ~WorkerPool();
@@ -26,6 +26,7 @@ class WorkerPool {
 
  private:
   void work();
+  void stop();
 
   std::mutex mutex_;
   std::condition_variable wake_;

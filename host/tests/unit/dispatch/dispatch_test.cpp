@@ -268,6 +268,24 @@ TEST_F(Dispatch, WrongOrMissingKeyDropsTheCallSilentlyForThePage) {
   }
 }
 
+TEST(WorkerPool, RunsEveryQueuedJobOffTheCallerBeforeStopping) {
+  std::atomic<int> done{0};
+  std::atomic<int> on_caller{0};
+  const auto caller = std::this_thread::get_id();
+  {
+    qv::framework::WorkerPool pool(2);
+    for (int i = 0; i < 200; ++i) {
+      pool.post([&] {
+        if (std::this_thread::get_id() == caller) ++on_caller;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        ++done;
+      });
+    }
+  }  // the destructor lets the queue run dry, then joins
+  EXPECT_EQ(done.load(), 200);
+  EXPECT_EQ(on_caller.load(), 0);
+}
+
 TEST(CommandName, SplitAtTheFirstBar) {
   using qv::framework::split_command_name;
   const auto own = split_command_name("greet");
