@@ -58,3 +58,20 @@ fuzz: deps
 
 clean:
 	rm -rf build
+
+# Packages users install, into build/packages/: a .deb (Linux, marker DEB) and a per-user .msi (Windows, marker MSI).
+.PHONY: package test-packages
+package: deps
+	cmake --preset release -DQORVELAN_BUNDLE_TYPE=DEB >/dev/null
+	cmake --build --preset release -j $(JOBS) --target qorvelan_desktop
+	cmake --preset mingw -DQORVELAN_BUNDLE_TYPE=MSI >/dev/null
+	cmake --build --preset mingw -j $(JOBS) --target qorvelan_desktop
+	rm -rf build/packages
+	scripts/package-deb.sh build/release build/packages
+	scripts/package-msi.sh build/mingw build/packages
+
+# Installs and removes both packages: the .deb in a throw-away dpkg root, the .msi in a fresh Wine prefix.
+test-packages: package
+	rm -rf build/packages-test
+	/usr/bin/python3 packaging/tests/test_packages.py --deb build/packages/qorvelan-desktop_*.deb \
+	  --msi build/packages/qorvelan-desktop_*_x64.msi --work build/packages-test
