@@ -6,7 +6,8 @@
 
 Starts its own Xvfb, session bus and a loopback server for host/tests/site/www/bench.html on the port
 the bench build of the program was configured with (http://localhost:47381). Rounds are interleaved
-(floor, ours, chromium, pywebview, floor, ...) so machine noise weighs on all alike. Per run:
+(floor, ours, chromium, pywebview, then ours, chromium, pywebview, floor, ...) so machine noise and
+the order weigh on all alike. Per run:
 
   start-up  wall clock at exec -> server receives the page's load-event report (ms)
   PSS       sum of /proc/<pid>/smaps_rollup Pss over the started process and all its descendants,
@@ -359,8 +360,11 @@ def main():
     results = {name: {"ms": [], "pss": [], "procs": []} for name in programs}
     rtt = {}
     try:
+        order = list(programs.items())
         for round_number in range(1, args.rounds + 1):
-            for name, command in programs.items():
+            # Each round starts one contender later, so no one always runs right after the same other.
+            shift = (round_number - 1) % len(order)
+            for name, command in order[shift:] + order[:shift]:
                 ms, pss, procs = run_once(command, xvfb.display, bus, reports, measure_load)
                 results[name]["ms"].append(ms)
                 results[name]["pss"].append(pss)
