@@ -172,6 +172,8 @@ def main(argv: list) -> int:
     parser.add_argument("--cpp", type=Path)
     parser.add_argument("--site-dir", type=Path)
     parser.add_argument("--rename", action="store_true", help="fix hashed names in dist/ after an edit")
+    parser.add_argument("--test-pages", type=Path,
+                        help="test builds only: pages served under /__sinov/ beside the front-end")
     args = parser.parse_args(argv)
     try:
         if args.rename:
@@ -187,6 +189,10 @@ def main(argv: list) -> int:
                                 f"run scripts/embed_frontend.py --dist {args.dist} --rename")
         served = with_service_url(committed, args.service_url)
         digests = script_digests(served)
+        if args.test_pages:
+            for path in sorted(p for p in args.test_pages.rglob("*") if p.is_file()):
+                served["/__sinov/" + path.relative_to(args.test_pages).as_posix()] = path.read_bytes()
+            served = dict(sorted(served.items(), key=lambda item: item[0].encode("utf-8")))
         args.cpp.parent.mkdir(parents=True, exist_ok=True)
         args.cpp.write_bytes(cpp_source(served, digests).encode("utf-8"))
         if args.site_dir:

@@ -48,11 +48,9 @@ std::string_view content_type_for(std::string_view path) {
   return "application/octet-stream";
 }
 
-std::string access_control_allow_origin(const url::Url& window_address) {
+std::string access_control_allow_origin(const url::Url& window_address, const ServedSchemeOrigin& served_origin) {
   const std::string_view scheme = window_address.scheme();
-  if (scheme != "http" && scheme != "https") {
-    if (scheme == framework::kContentScheme || scheme == framework::kBridgeScheme) return "http://" + std::string(scheme) + ".localhost";
-  }
+  if (scheme == framework::kContentScheme || scheme == framework::kBridgeScheme) return served_origin(scheme);
   if (window_address.hostname().empty()) return "null";
   std::string origin(scheme);
   origin.append("://").append(window_address.hostname());
@@ -61,9 +59,10 @@ std::string access_control_allow_origin(const url::Url& window_address) {
 }
 
 framework::SchemeResponse content_scheme_response(std::string_view request_path, const url::Url& window_address,
-                                                  std::span<const definition::EmbeddedFile> files) {
+                                                  std::span<const definition::EmbeddedFile> files,
+                                                  const ServedSchemeOrigin& served_origin) {
   framework::SchemeResponse response;
-  response.headers.emplace_back("Access-Control-Allow-Origin", access_control_allow_origin(window_address));
+  response.headers.emplace_back("Access-Control-Allow-Origin", access_control_allow_origin(window_address, served_origin));
   const auto file = find_content(request_path, files);
   if (!file) {
     response.status = 404;
@@ -76,9 +75,10 @@ framework::SchemeResponse content_scheme_response(std::string_view request_path,
   return response;
 }
 
-framework::SchemeHandler builtin_content_handler(std::span<const definition::EmbeddedFile> files) {
-  return [files](std::string_view path, const url::Url& window_address) {
-    return content_scheme_response(path, window_address, files);
+framework::SchemeHandler builtin_content_handler(std::span<const definition::EmbeddedFile> files,
+                                                 ServedSchemeOrigin served_origin) {
+  return [files, served_origin = std::move(served_origin)](std::string_view path, const url::Url& window_address) {
+    return content_scheme_response(path, window_address, files, served_origin);
   };
 }
 

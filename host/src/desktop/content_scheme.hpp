@@ -3,6 +3,7 @@
 // document, and the cross-origin header derived from the window's address.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,17 +31,23 @@ struct ContentFile {
 // By file-name extension: .html, .js, .css, .svg; anything else "application/octet-stream".
 [[nodiscard]] std::string_view content_type_for(std::string_view path);
 
+// Where the platform serves a registered scheme (see framework::served_scheme_origin).
+using ServedSchemeOrigin = std::function<std::string(std::string_view scheme)>;
+
 // The "Access-Control-Allow-Origin" value for a window opened with `window_address`: for http and
-// https its scheme, "://", host and a named port; for a registered custom scheme
-// "http://<scheme>.localhost"; "null" for an address without a host.
-[[nodiscard]] std::string access_control_allow_origin(const url::Url& window_address);
+// https its scheme, "://", host and a named port; for a registered custom scheme the origin the
+// platform serves it under ("http://<scheme>.localhost" on Windows); "null" for an address without a host.
+[[nodiscard]] std::string access_control_allow_origin(const url::Url& window_address,
+                                                      const ServedSchemeOrigin& served_origin);
 
 // The whole response: 200 with the file, its type and the header above; 404 when nothing answers.
 [[nodiscard]] framework::SchemeResponse content_scheme_response(std::string_view request_path,
                                                                 const url::Url& window_address,
-                                                                std::span<const definition::EmbeddedFile> files);
+                                                                std::span<const definition::EmbeddedFile> files,
+                                                                const ServedSchemeOrigin& served_origin);
 
 // The handler the framework calls for every content-scheme request, serving `files` (a static table).
-[[nodiscard]] framework::SchemeHandler builtin_content_handler(std::span<const definition::EmbeddedFile> files);
+[[nodiscard]] framework::SchemeHandler builtin_content_handler(std::span<const definition::EmbeddedFile> files,
+                                                               ServedSchemeOrigin served_origin);
 
 }  // namespace qv::desktop

@@ -21,6 +21,10 @@ struct SchemeResponse {
   std::string body;
 };
 
+// The origin under which this platform serves a registered scheme to pages, e.g.
+// "http://qorvelan.localhost" on Windows, "qorvelan://localhost" with WebKitGTK.
+[[nodiscard]] std::string served_scheme_origin(std::string_view scheme);
+
 // `path` is the request path as sent (still percent-encoded); `window_address` is the address the
 // window was opened with.
 using SchemeHandler = std::function<SchemeResponse(std::string_view path, const url::Url& window_address)>;

@@ -72,8 +72,10 @@ tl::expected<WindowHandle, std::string> WindowBuilder::build() {
   options_.init_scripts = std::move(scripts);
 
   const App& app = app_->app();
-  const backend::WindowServices services{
-      .context = &app.context(), .page_calls = app.page_call_sink(), .call_key = app.call_key()};
+  const backend::WindowServices services{.context = &app.context(),
+                                         .page_calls = app.page_call_sink(),
+                                         .call_key = app.call_key(),
+                                         .content = app.content_handler()};
   auto native = backend::create_window(options_, services);
   if (!native) return tl::unexpected(native.error());
   return WindowHandle(options_.label, std::move(*native));

@@ -65,7 +65,7 @@ void run_application() {
       .plugin(shell_plugin())
       .plugin(std::move(*autostart))
       .command_handler(&handle_own_command)
-      .content_handler(desktop::builtin_content_handler(definition::frontend_files()))
+      .content_handler(desktop::builtin_content_handler(definition::frontend_files(), &framework::served_scheme_origin))
       .setup(&setup_application);
 
   // The context is built on a thread of its own with a large stack; this thread only waits.

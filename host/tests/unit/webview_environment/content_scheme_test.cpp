@@ -89,11 +89,16 @@ TEST(ContentScheme, NoDocumentNoAnswer) {
   EXPECT_TRUE(qv::desktop::find_content("/a.css", only_css));
 }
 
+// The two ways a platform serves a registered scheme.
+std::string served_as_http_localhost(std::string_view scheme) { return "http://" + std::string(scheme) + ".localhost"; }
+std::string served_as_own_scheme(std::string_view scheme) { return std::string(scheme) + "://localhost"; }
+
 TEST(ContentScheme, ServesTheEmbeddedFrontEnd) {
   const auto context = qv::definition::make_application_context();
   ASSERT_TRUE(context) << context.error();
   const auto window = qv::url::parse("https://qorvelan.uz").value();
-  const auto root = qv::desktop::content_scheme_response("/", window, context->frontend.files);
+  const auto root = qv::desktop::content_scheme_response("/", window, context->frontend.files,
+                                                         &served_as_http_localhost);
   EXPECT_EQ(root.status, 200);
   EXPECT_EQ(root.content_type, "text/html");
   EXPECT_NE(root.body.find("<div id=\"root\"></div>"), std::string::npos);
@@ -103,7 +108,7 @@ TEST(ContentScheme, ServesTheEmbeddedFrontEnd) {
   EXPECT_EQ(root.headers[0].second, "https://qorvelan.uz");
   for (const auto& file : context->frontend.files) {
     const auto served = qv::desktop::content_scheme_response(std::string(file.path) + "/", window,
-                                                             context->frontend.files);
+                                                             context->frontend.files, &served_as_http_localhost);
     EXPECT_EQ(served.body, std::string(file.content.begin(), file.content.end())) << file.path;
   }
 }
@@ -130,8 +135,13 @@ TEST(AccessControlAllowOrigin, FromTheWindowAddress) {
   for (const auto& c : cases) {
     const auto address = qv::url::parse(c.window);
     ASSERT_TRUE(address) << c.window;
-    EXPECT_EQ(qv::desktop::access_control_allow_origin(*address), c.origin) << c.window;
+    EXPECT_EQ(qv::desktop::access_control_allow_origin(*address, &served_as_http_localhost), c.origin) << c.window;
   }
+  // Where the engine serves the scheme under its own name, a local window's origin is that name.
+  const auto local = qv::url::parse("qorvelan://localhost/__sinov/").value();
+  EXPECT_EQ(qv::desktop::access_control_allow_origin(local, &served_as_own_scheme), "qorvelan://localhost");
+  const auto remote = qv::url::parse("https://qorvelan.uz").value();
+  EXPECT_EQ(qv::desktop::access_control_allow_origin(remote, &served_as_own_scheme), "https://qorvelan.uz");
 }
 
 }  // namespace
