@@ -45,7 +45,7 @@ tl::expected<ProfileFolders, std::string> xdg_profile_folders(std::optional<std:
                                                              std::optional<std::string_view> xdg_cache_home,
                                                              std::optional<std::string_view> home,
                                                              std::string_view identifier) {
-  // The base directory specification ignores relative values as invalid.
+  // A relative XDG folder value counts as unset, so the default folder is used.
   const bool data_set = is_absolute_posix(xdg_data_home);
   const bool cache_set = is_absolute_posix(xdg_cache_home);
   if ((!data_set || !cache_set) && !is_absolute_posix(home)) {

@@ -18,7 +18,7 @@ using qv::base::z85_decode;
 using qv::base::z85_encode;
 
 TEST(Z85, PublishedTestVector) {
-  // The example of the Z85 specification (ZeroMQ RFC 32).
+  // The published Z85 test vector (ZeroMQ RFC 32): eight bytes, "HelloWorld".
   const std::vector<std::uint8_t> bytes{0x86, 0x4F, 0xD2, 0x6F, 0xB5, 0x59, 0xF7, 0x5B};
   const auto text = z85_encode(bytes);
   ASSERT_TRUE(text) << text.error();
