@@ -58,16 +58,18 @@ class ProfilePersists(E2ETestCase):
         window.click_element(report, "ism")
         window.type_text("Dilnoza")
         window.press("Return")
-        wait_until(lambda: any(r["path"] == "/" and r["cookies"].get("sessiya") for r in self.site.requests()),
-                   20, "the signed-in home page")
+        # The signed-in page's load report too: a report still in flight would otherwise land after the
+        # reset below and pass for the second run's.
+        wait_until(lambda: any(r["path"].startswith("/__e2e/loaded") and r["cookies"].get("sessiya")
+                               for r in self.site.requests()), 20, "the signed-in home page's load")
         window.close()
         self.assertEqual(first.wait_for_exit(30), 0)
 
         self.site.reset()
         second = self.start_program(home=first.home)
         second.wait_for_viewable_window(30)
-        self.site.wait_for_page_load("/", 30)
-        homes = [r for r in self.site.requests() if r["method"] == "GET" and r["path"] == "/"]
+        homes = wait_until(lambda: [r for r in self.site.requests() if r["method"] == "GET" and r["path"] == "/"],
+                           30, "the home page request after the restart")
         self.assertTrue(homes)
         self.assertEqual(homes[0]["cookies"].get("sessiya"), "Dilnoza", "signed in after the restart")
 
