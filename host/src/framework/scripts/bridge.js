@@ -13,6 +13,8 @@
   const setTimeoutFn = window.setTimeout.bind(window);
   const getRandomValues = window.crypto.getRandomValues.bind(window.crypto);
   const freeze = Object.freeze;
+  const createObject = Object.create;
+  const ownKeys = Object.keys;
   const defineProperty = Object.defineProperty;
   const isView = ArrayBuffer.isView;
   const ArrayBufferType = ArrayBuffer;
@@ -20,8 +22,18 @@
   const MapType = Map;
   const PromiseType = Promise;
   const messageHandlers = window.webkit && window.webkit.messageHandlers;
-  const messageChannel = messageHandlers ? messageHandlers[config.messageHandler] : undefined;
-  const postMessageFn = messageChannel ? messageChannel.postMessage.bind(messageChannel) : null;
+  let postMessageFn = null;
+
+  // The host may register the message channel after this document started; it is looked up on the
+  // namespace captured now, never on one the page could put in its place.
+  function messagePoster() {
+    if (postMessageFn === null && messageHandlers) {
+      const channel = messageHandlers[config.messageHandler];
+      if (channel && typeof channel.postMessage === 'function') postMessageFn = channel.postMessage.bind(channel);
+    }
+    return postMessageFn;
+  }
+  messagePoster();
 
   const callbacks = new MapType();
 
@@ -67,12 +79,20 @@
     return response.arrayBuffer();
   }
 
-  // Primary transport: a POST on the bridge scheme. Throws when the engine refuses the request.
+  const ownHeaderNames = ['content-type', 'qorvelan-callback', 'qorvelan-error', 'qorvelan-key'];
+
+  // Primary transport: a POST on the bridge scheme. Resolves false when the engine refuses the request;
+  // rejects when the call's arguments cannot be sent.
   async function postCall(call) {
-    const headers = {};
+    // No prototype: the engine reads request options and headers with ordinary property lookups and
+    // iteration, and page script could otherwise hook those on Object.prototype and read the key.
+    const headers = createObject(null);
     const extra = call.options && call.options.headers;
     if (extra && typeof extra === 'object') {
-      for (const name of Object.keys(extra)) headers[name] = String(extra[name]);
+      for (const name of ownKeys(extra)) {
+        // The bridge's own headers are not replaced or joined by the page's, whatever their case.
+        if (ownHeaderNames.indexOf(String(name).toLowerCase()) < 0) headers[name] = String(extra[name]);
+      }
     }
     let body;
     if (isRawPayload(call.args)) {
@@ -85,15 +105,32 @@
     headers['Qorvelan-Callback'] = String(call.callback);
     headers['Qorvelan-Error'] = String(call.error);
     headers['Qorvelan-Key'] = key;
-    const response = await fetchFn(config.ipcBase + encode(call.cmd), { method: 'POST', body: body, headers: headers });
-    const value = await readBody(response);
+    const init = createObject(null);
+    init.method = 'POST';
+    init.body = body;
+    init.headers = headers;
+    let response;
+    try {
+      response = await fetchFn(config.ipcBase + encode(call.cmd), init);
+    } catch (e) {
+      return false;
+    }
+    // The host has the call now: an unreadable answer fails this call and never sends it again.
+    let value;
+    try {
+      value = await readBody(response);
+    } catch (e) {
+      runCallback(call.error, String(e));
+      return true;
+    }
     runCallback(response.headers.get('Qorvelan-Result') === 'ok' ? call.callback : call.error, value);
+    return true;
   }
 
   // Fallback transport: the whole call as a web message; the host's reply settles it.
   async function messageCall(call) {
     const raw = isRawPayload(call.args);
-    const reply = await postMessageFn({
+    const reply = await messagePoster()({
       cmd: call.cmd,
       callback: call.callback,
       error: call.error,
@@ -112,18 +149,30 @@
   let retryScheduled = false;
 
   function transportReady() {
-    return (!primaryBlocked && fetchFn !== null) || postMessageFn !== null;
+    return (!primaryBlocked && fetchFn !== null) || messagePoster() !== null;
+  }
+
+  function sendMessage(call) {
+    messageCall(call).catch(function (e) { runCallback(call.error, String(e)); });
   }
 
   function send(call) {
     if (!primaryBlocked) {
-      postCall(call).catch(function () {
+      postCall(call).then(function (delivered) {
+        if (delivered) return;
         primaryBlocked = true;  // for the rest of this document's life
-        if (postMessageFn !== null) messageCall(call).catch(function (e) { runCallback(call.error, String(e)); });
+        if (transportReady() && queue.length === 0) {
+          sendMessage(call);
+        } else {
+          queue.push(call);  // no channel yet: wait like any call made before a transport exists
+          scheduleRetry();
+        }
+      }, function (e) {
+        runCallback(call.error, String(e));  // arguments that cannot be sent fail this call only
       });
       return;
     }
-    messageCall(call).catch(function (e) { runCallback(call.error, String(e)); });
+    sendMessage(call);
   }
 
   function flushQueue() {
