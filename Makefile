@@ -52,9 +52,9 @@ bench: deps
 	  --floor $(BENCH_BUILD)/bench_floor --raw-echo $(BENCH_BUILD)/bench_raw_echo \
 	  --url-bench $(BENCH_BUILD)/bench_url_parse --rounds $(ROUNDS)
 
-# Fuzz targets with sanitizers, each for SECONDS seconds.
+# Fuzz targets with sanitizers (build/fuzz), each for SECONDS seconds; a finding fails the target.
 fuzz: deps
-	bench/fuzz/url/run.sh $(SECONDS)
+	bench/fuzz/run.sh $(SECONDS)
 
 clean:
 	rm -rf build

@@ -1,6 +1,6 @@
 // libFuzzer target for the URL parser. Arbitrary bytes are parsed on their own and against a few
 // bases; every URL that parses must satisfy the structural invariants, and parsing its href must
-// succeed and give the same href.
+// succeed and give the same href and the same components (parse -> serialise -> parse is stable).
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +40,13 @@ void check(const qv::url::Url& url, std::string_view input) {
   auto again = qv::url::parse(std::string_view(copy.get(), href.size()));
   if (!again) report("href does not parse again", input, std::string(href) + " -> " + qv::url::describe(again.error()));
   if (again->href() != href) report("href changes when parsed again", input, std::string(href) + " -> " + std::string(again->href()));
+  // The same serialisation must also split into the same components.
+  const bool same_parts = again->protocol() == url.protocol() && again->username() == url.username() &&
+                          again->password() == url.password() && again->host() == url.host() &&
+                          again->hostname() == url.hostname() && again->port() == url.port() &&
+                          again->pathname() == url.pathname() && again->search() == url.search() &&
+                          again->hash() == url.hash() && again->origin() == url.origin();
+  if (!same_parts) report("components change when parsed again", input, href);
 }
 
 }  // namespace
