@@ -49,15 +49,17 @@ struct ProfileFolders {
                                                                            std::optional<std::string_view> home,
                                                                            std::string_view identifier);
 
-// Reads the environment (and the user database for a missing $HOME). POSIX only.
+// This platform's profile folders for `identifier`. POSIX: the XDG folders above (reads the
+// environment, and the user database for a missing $HOME). Windows: the local application-data
+// folder + identifier, caches inside it (empty `cache`).
 [[nodiscard]] tl::expected<ProfileFolders, std::string> profile_folders_from_environment(std::string_view identifier);
 
 // A POSIX locale ("uz_UZ.UTF-8", "sr_RS@latin", "de") as a locale name ("uz-UZ", "sr-RS", "de");
 // "C", "POSIX" and an empty or unreadable value give "en-US".
 [[nodiscard]] std::string locale_name_from_posix(std::string_view posix_locale);
 
-// The user's message locale: the first non-empty of $LC_ALL, $LC_MESSAGES and $LANG, as a locale name.
-// POSIX only.
+// The user's interface language as a locale name. POSIX: the first non-empty of $LC_ALL, $LC_MESSAGES
+// and $LANG. Windows: the user's default UI language, neutral names allowed ("uz-Latn-UZ", "uz").
 [[nodiscard]] std::string user_ui_locale_name();
 
 }  // namespace qv::desktop

@@ -62,6 +62,11 @@ WindowBuilder& WindowBuilder::on_new_window(NewWindowHook hook) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::environment(WebViewEnvironment environment) {
+  options_.environment = std::move(environment);
+  return *this;
+}
+
 tl::expected<WindowHandle, std::string> WindowBuilder::build() {
   // Plug-in page scripts go in before the window's own scripts, as the framework's part of every page.
   std::vector<InitScript> scripts;

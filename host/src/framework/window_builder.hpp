@@ -26,6 +26,7 @@ class WindowBuilder {
   WindowBuilder& center();
   WindowBuilder& on_navigation(NavigationHook hook);
   WindowBuilder& on_new_window(NewWindowHook hook);
+  WindowBuilder& environment(WebViewEnvironment environment);
 
   [[nodiscard]] const WindowOptions& options() const { return options_; }
 

@@ -16,6 +16,15 @@ struct InitScript {
   bool top_frame_only = true;
 };
 
+// The web engine's surroundings, decided by the program: where the profile lives, the language pages
+// are asked for, and the engine's extra command-line arguments (Windows engine only).
+struct WebViewEnvironment {
+  std::string data_folder;        // created with its parents when the window is built
+  std::string cache_folder;       // empty: the engine keeps caches inside the data folder
+  std::string browser_arguments;
+  std::string language;           // a locale name such as "uz-UZ"; empty: the engine's default
+};
+
 struct WindowOptions {
   std::string label;
   url::Url address;  // loaded as a remote address
@@ -29,6 +38,7 @@ struct WindowOptions {
   bool centred = false;
   NavigationHook on_navigation;
   NewWindowHook on_new_window;
+  WebViewEnvironment environment;
 };
 
 }  // namespace qv::framework

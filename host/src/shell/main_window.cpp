@@ -3,6 +3,7 @@
 #include <string>
 
 #include "definition/service_settings.hpp"
+#include "desktop/webview_environment.hpp"
 #include "framework/window_builder.hpp"
 #include "shell/fatal.hpp"
 #include "shell/link_policy.hpp"
@@ -11,6 +12,22 @@
 #include "url/url.hpp"
 
 namespace qv::shell {
+
+namespace {
+
+// The user's own profile (sign-in kept across runs), their language, and the engine's arguments.
+framework::WebViewEnvironment main_window_environment(std::string_view identifier) {
+  auto folders = desktop::profile_folders_from_environment(identifier);
+  if (!folders) fail_start("failed to build window: " + folders.error());
+  return {
+      .data_folder = std::move(folders->data),
+      .cache_folder = std::move(folders->cache),
+      .browser_arguments = desktop::browser_arguments({.autoplay = true, .proxy = std::nullopt}),
+      .language = desktop::user_ui_locale_name(),
+  };
+}
+
+}  // namespace
 
 framework::WindowHandle build_main_window(const framework::AppHandle& app) {
   auto address = url::parse(definition::service_home_url());
@@ -36,6 +53,7 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
                      SystemLinkEnv env;
                      return decide_new_window(target, definition::service_domain(), env);
                    })
+                   .environment(main_window_environment(app.context().identity.identifier))
                    .build();
   if (!built) fail_start("failed to build window: " + built.error());
   return std::move(*built);

@@ -457,7 +457,7 @@ class Program:
     stdout / stderr: "file" (captured), "closed" (the descriptor is closed before exec) or
     "broken-pipe" (a pipe whose reading end is already closed)."""
 
-    def __init__(self, session, executable, args=(), stdout="file", stderr="file", home=None):
+    def __init__(self, session, executable, args=(), stdout="file", stderr="file", home=None, extra_env=None):
         self._session = session
         self.executable = executable
         # A given home folder carries the profile over from an earlier run.
@@ -479,6 +479,7 @@ class Program:
             "NO_AT_BRIDGE": "1",
             "GDK_BACKEND": "x11",
         })
+        env.update(extra_env or {})
         streams, close_fds, self._pipe_ends = {}, [], []
         for fd, mode, path in ((1, stdout, self.stdout_path), (2, stderr, self.stderr_path)):
             if mode == "file":
@@ -629,8 +630,8 @@ class E2ETestCase(unittest.TestCase):
                 self._save_evidence(error, msg)
                 raise
 
-    def start_program(self, args=(), stdout="file", stderr="file", executable=None, home=None):
-        program = Program(self, executable or Config.program, args, stdout, stderr, home)
+    def start_program(self, args=(), stdout="file", stderr="file", executable=None, home=None, env=None):
+        program = Program(self, executable or Config.program, args, stdout, stderr, home, env)
         self._programs.append(program)
         self.addCleanup(program.stop)
         return program

@@ -27,13 +27,16 @@ class ImmediateStart(E2ETestCase):
         self.assertIn("WM_DELETE_WINDOW", window.protocols())
 
     def test_immediate_start_loads_service_home_and_writes_its_line(self):
-        program = self.start_program()
+        # The user's language reaches the service, so it can answer in Uzbek.
+        program = self.start_program(env={"LANG": "uz_UZ.UTF-8", "LC_ALL": "", "LC_MESSAGES": ""})
         program.wait_for_viewable_window(30)
         report = self.site.wait_for_page_load("/", 30)
 
         homes = [r for r in self.site.requests() if r["method"] == "GET" and r["path"] == "/"]
         self.assertTrue(homes, "the home page was never requested")
         self.assertEqual({r["host"] for r in homes}, {SERVICE_HOST})
+        self.assertTrue(all((r["accept_language"] or "").lower().startswith("uz-uz") for r in homes),
+                        [r["accept_language"] for r in homes])
         self.assertEqual(report.get("href"), f"http://{SERVICE_HOST}/")
         self.assertEqual(report.get("viewport"), {"w": WIDTH, "h": HEIGHT},
                          "the web view fills the client area")

@@ -245,5 +245,6 @@ test("build output: hashed names follow their content, and the recorded digest i
   const script = MANIFEST.files.find((f) => f.endsWith(".js"));
   const digest = crypto.createHash("sha256").update(fs.readFileSync(path.join(SITE, script))).digest("base64");
   assert.deepEqual(MANIFEST.script_digests, [`'sha256-${digest}'`]);
-  assert.equal(MANIFEST.files.length, 5);
+  // Test builds add their own pages under /__sinov/; the shipped front-end is five files.
+  assert.equal(MANIFEST.files.filter((f) => !f.startsWith("/__sinov/")).length, 5);
 });

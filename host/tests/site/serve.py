@@ -123,6 +123,7 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             "origin": self.headers.get("Origin"),
             "referer": self.headers.get("Referer"),
             "user_agent": self.headers.get("User-Agent"),
+            "accept_language": self.headers.get("Accept-Language"),
             "peer": self.client_address[0],
             "body": body[:MAX_RECORDED_BODY].decode("utf-8", "replace"),
         })

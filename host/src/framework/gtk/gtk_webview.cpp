@@ -92,18 +92,19 @@ tl::expected<std::string, std::string> ensure_folder(const std::string& path) {
 
 }  // namespace
 
-tl::expected<WebKitWebContext*, std::string> shared_web_context(std::string_view identifier) {
+tl::expected<WebKitWebContext*, std::string> shared_web_context(const WebViewEnvironment& environment) {
+  // One profile per process: the first window's environment decides it.
   static WebKitWebContext* context = nullptr;
   if (context != nullptr) return context;
 
-  const std::string name(identifier);
-  auto data_dir = ensure_folder(std::string(g_get_user_data_dir()) + "/" + name);
+  if (environment.data_folder.empty()) return tl::unexpected(std::string("the window has no profile folder"));
+  auto data_dir = ensure_folder(environment.data_folder);
   if (!data_dir) return tl::unexpected(data_dir.error());
-  auto cache_dir = ensure_folder(std::string(g_get_user_cache_dir()) + "/" + name);
-  if (!cache_dir) return tl::unexpected(cache_dir.error());
+  std::string cache_dir = environment.cache_folder.empty() ? *data_dir + "/cache" : environment.cache_folder;
+  if (auto made = ensure_folder(cache_dir); !made) return tl::unexpected(made.error());
 
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data_dir->c_str(), "base-cache-directory", cache_dir->c_str(), nullptr);
+      "base-data-directory", data_dir->c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   context = webkit_web_context_new_with_website_data_manager(manager);
   // The data folders alone keep web storage but not persistent cookies; the sign-in needs those.
   const std::string cookies = *data_dir + "/cookies.sqlite";
@@ -112,6 +113,10 @@ tl::expected<WebKitWebContext*, std::string> shared_web_context(std::string_view
   g_object_unref(manager);
 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
+  if (!environment.language.empty()) {
+    const char* languages[] = {environment.language.c_str(), nullptr};
+    webkit_web_context_set_preferred_languages(context, languages);
+  }
 
   webkit_web_context_register_uri_scheme(context, std::string(kBridgeScheme).c_str(), &on_bridge_request, nullptr,
                                          nullptr);

@@ -10,6 +10,7 @@
 #include <tl/expected.hpp>
 
 #include "framework/backend.hpp"
+#include "framework/window_options.hpp"
 
 namespace qv::framework::backend {
 
@@ -28,9 +29,9 @@ inline constexpr const char* kMessageHandlerName = "qorvelanIpc";
 // Test builds copy page console lines to standard output so tests can read them.
 inline constexpr bool kWriteConsoleToStdout = QV_TEST_BUILD != 0;
 
-// The shared context, created on first use: profile folders under the user's data and cache
-// folders (named by `identifier`), persistent cookies, web process sandbox, the two schemes.
-[[nodiscard]] tl::expected<WebKitWebContext*, std::string> shared_web_context(std::string_view identifier);
+// The shared context, created on first use: the environment's profile folders (created with their
+// parents), persistent cookies, preferred language, web process sandbox, the two schemes.
+[[nodiscard]] tl::expected<WebKitWebContext*, std::string> shared_web_context(const WebViewEnvironment& environment);
 
 // Attaches `bridge` to `view` and connects the fallback message channel of `content`.
 void attach_view_bridge(WebKitWebView* view, WebKitUserContentManager* content, ViewBridge* bridge);

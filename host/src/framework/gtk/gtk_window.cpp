@@ -159,7 +159,7 @@ void centre_on_primary_monitor(GtkWindow* window, const WindowOptions& options) 
 
 tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const WindowOptions& options,
                                                                         const WindowServices& services) {
-  auto web_context = shared_web_context(services.context->identity.identifier);
+  auto web_context = shared_web_context(options.environment);
   if (!web_context) return tl::unexpected(web_context.error());
 
   auto native = std::make_shared<NativeWindow>();
