@@ -5,14 +5,22 @@
 // errors: through the completion handler, later, from the message loop.
 //
 // QV_FAKE_RUNTIME_MODE=absent makes the loader's version query say that no runtime is installed.
+// QV_FAKE_RUNTIME_MODE=working creates an environment, a controller and a web view that render
+// nothing but record what the program asks of them; the qv_fake_runtime_* exports at the end let a
+// test in the same process read that record and raise the web view's resource and message events.
 
 #include <windows.h>
+
+#include <shlwapi.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -97,12 +105,591 @@ void CALLBACK complete_later(HWND, UINT, UINT_PTR timer, DWORD) {
   }
 }
 
+wv::ICoreWebView2Environment* make_working_environment();
+void run_later(std::function<void()> work);
+
 HRESULT start_creation(wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   if (handler == nullptr) return E_POINTER;
   handler->AddRef();
+  if (environment_variable(L"QV_FAKE_RUNTIME_MODE") == "working") {
+    run_later([handler] {
+      wv::ICoreWebView2Environment* environment = make_working_environment();
+      handler->Invoke(S_OK, environment);
+      environment->Release();
+      handler->Release();
+    });
+    return S_OK;
+  }
   g_pending = handler;
   ::SetTimer(nullptr, 0, 50, &complete_later);
   return S_OK;
+}
+
+
+// ---- A working stand-in: objects that record what the program asks of them ------------------------
+
+std::map<UINT_PTR, std::function<void()>>& later_work() {
+  static std::map<UINT_PTR, std::function<void()>> work;
+  return work;
+}
+
+void CALLBACK run_later_now(HWND, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(nullptr, timer);
+  auto& work = later_work();
+  const auto found = work.find(timer);
+  if (found == work.end()) return;
+  std::function<void()> job = std::move(found->second);
+  work.erase(found);
+  job();
+}
+
+// Completions come later, from the message loop, as the runtime's do.
+void run_later(std::function<void()> work) {
+  const UINT_PTR timer = ::SetTimer(nullptr, 0, 10, &run_later_now);
+  later_work()[timer] = std::move(work);
+}
+
+// Reference counting and QueryInterface for one declared interface.
+template <class Interface>
+class Object : public Interface {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    static constexpr GUID own = Interface::kIid;
+    if (IsEqualGUID(iid, own) || IsEqualGUID(iid, IID_IUnknown)) {
+      *object = static_cast<Interface*>(this);
+      this->AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  Object() = default;
+  virtual ~Object() = default;
+
+ private:
+  ULONG references_ = 1;
+};
+
+template <class Interface>
+void release(Interface*& pointer) {
+  if (pointer != nullptr) std::exchange(pointer, nullptr)->Release();
+}
+
+LPWSTR co_string(const std::string& text) {
+  const std::wstring wide = qv::base::utf8_to_utf16_lossy(text);
+  auto* out = static_cast<LPWSTR>(::CoTaskMemAlloc((wide.size() + 1) * sizeof(wchar_t)));
+  if (out != nullptr) ::memcpy(out, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+  return out;
+}
+
+std::string utf8(LPCWSTR text) { return text == nullptr ? std::string() : qv::base::utf16_to_utf8_lossy(text); }
+
+std::string read_all(IStream* stream) {
+  std::string out;
+  if (stream == nullptr) return out;
+  LARGE_INTEGER start{};
+  stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  char chunk[4096];
+  for (;;) {
+    ULONG read = 0;
+    if (FAILED(stream->Read(chunk, sizeof chunk, &read)) || read == 0) break;
+    out.append(chunk, read);
+  }
+  return out;
+}
+
+// What the program did to the web view, as the test reads it.
+struct Record {
+  nlohmann::json filters = nlohmann::json::array();
+  nlohmann::json scripts = nlohmann::json::array();
+  nlohmann::json navigations = nlohmann::json::array();
+  nlohmann::json posted_json = nlohmann::json::array();
+  nlohmann::json executed = nlohmann::json::array();
+  nlohmann::json settings = nlohmann::json::object();
+  nlohmann::json bounds;
+  nlohmann::json events = nlohmann::json::object();  // handler counts by event
+  bool closed = false;
+  // Navigations and new scripts after the first navigation: scripts must all be in before it.
+  int scripts_when_navigated = -1;
+};
+
+class FakeResponse final : public Object<wv::ICoreWebView2WebResourceResponse> {
+ public:
+  FakeResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers)
+      : body_(read_all(content)), status_(status), reason_(utf8(reason)), headers_(utf8(headers)) {}
+
+  [[nodiscard]] nlohmann::json describe() const {
+    return {{"status", status_}, {"reason", reason_}, {"headers", headers_}, {"body", body_}};
+  }
+
+  HRESULT STDMETHODCALLTYPE get_Content(IStream**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Content(IStream*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Headers(wv::ICoreWebView2HttpResponseHeaders**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_StatusCode(int* status) override {
+    *status = status_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_StatusCode(int) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* reason) override {
+    *reason = co_string(reason_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_ReasonPhrase(LPCWSTR) override { return E_NOTIMPL; }
+
+ private:
+  std::string body_;
+  int status_;
+  std::string reason_;
+  std::string headers_;
+};
+
+class FakeRequestHeaders final : public Object<wv::ICoreWebView2HttpRequestHeaders> {
+ public:
+  explicit FakeRequestHeaders(std::map<std::string, std::string> headers) : headers_(std::move(headers)) {}
+
+  HRESULT STDMETHODCALLTYPE GetHeader(LPCWSTR name, LPWSTR* value) override {
+    const auto found = find(name);
+    if (found == headers_.end()) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    *value = co_string(found->second);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetHeaders(LPCWSTR, wv::ICoreWebView2HttpHeadersCollectionIterator**) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* value) override {
+    *value = find(name) != headers_.end() ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetHeader(LPCWSTR, LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE RemoveHeader(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIterator(wv::ICoreWebView2HttpHeadersCollectionIterator**) override { return E_NOTIMPL; }
+
+ private:
+  // Header names compare without regard to case.
+  std::map<std::string, std::string>::const_iterator find(LPCWSTR name) const {
+    const std::string wanted = utf8(name);
+    for (auto it = headers_.begin(); it != headers_.end(); ++it) {
+      if (::lstrcmpiA(it->first.c_str(), wanted.c_str()) == 0) return it;
+    }
+    return headers_.end();
+  }
+  std::map<std::string, std::string> headers_;
+};
+
+class FakeRequest final : public Object<wv::ICoreWebView2WebResourceRequest> {
+ public:
+  FakeRequest(std::string uri, std::string method, std::map<std::string, std::string> headers, const std::string& body,
+              bool has_body)
+      : uri_(std::move(uri)), method_(std::move(method)), headers_(new FakeRequestHeaders(std::move(headers))) {
+    if (has_body) {
+      content_ = ::SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()), static_cast<UINT>(body.size()));
+    }
+  }
+  ~FakeRequest() override {
+    release(headers_);
+    release(content_);
+  }
+
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = co_string(uri_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* method) override {
+    *method = co_string(method_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Method(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
+    // Like the runtime: no stream for a request without a body.
+    *content = content_;
+    if (content_ != nullptr) content_->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Content(IStream*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Headers(wv::ICoreWebView2HttpRequestHeaders** headers) override {
+    *headers = headers_;
+    headers_->AddRef();
+    return S_OK;
+  }
+
+ private:
+  std::string uri_;
+  std::string method_;
+  FakeRequestHeaders* headers_;
+  IStream* content_ = nullptr;
+};
+
+// One raised resource request and what became of it.
+struct Exchange {
+  bool handler_returned = false;
+  int deferrals = 0;
+  bool completed = false;
+  int completions = 0;
+  FakeResponse* response = nullptr;  // the response in place when the request completed
+};
+
+std::map<int, Exchange>& exchanges() {
+  static std::map<int, Exchange> all;
+  return all;
+}
+
+class FakeResourceArgs;
+
+class FakeDeferral final : public Object<wv::ICoreWebView2Deferral> {
+ public:
+  explicit FakeDeferral(std::function<void()> on_complete) : on_complete_(std::move(on_complete)) {}
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    if (on_complete_) std::exchange(on_complete_, {})();
+    return S_OK;
+  }
+
+ private:
+  std::function<void()> on_complete_;
+};
+
+class FakeResourceArgs final : public Object<wv::ICoreWebView2WebResourceRequestedEventArgs> {
+ public:
+  FakeResourceArgs(int id, FakeRequest* request) : id_(id), request_(request) {}
+  ~FakeResourceArgs() override {
+    release(request_);
+    release(response_);
+  }
+
+  // The runtime sends the request on once the handler has returned and every deferral completed.
+  void settle_if_done() {
+    Exchange& exchange = exchanges()[id_];
+    if (!exchange.handler_returned || pending_deferrals_ > 0) return;
+    exchange.completed = true;
+    ++exchange.completions;
+    if (exchange.response == nullptr && response_ != nullptr) {
+      exchange.response = response_;
+      response_->AddRef();
+    }
+  }
+  void handler_returned() {
+    exchanges()[id_].handler_returned = true;
+    settle_if_done();
+  }
+
+  HRESULT STDMETHODCALLTYPE get_Request(wv::ICoreWebView2WebResourceRequest** request) override {
+    *request = request_;
+    request_->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Response(wv::ICoreWebView2WebResourceResponse** response) override {
+    *response = response_;
+    if (response_ != nullptr) response_->AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Response(wv::ICoreWebView2WebResourceResponse* response) override {
+    auto* ours = static_cast<FakeResponse*>(response);  // only the fake environment makes responses here
+    if (ours != nullptr) ours->AddRef();
+    release(response_);
+    response_ = ours;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(wv::ICoreWebView2Deferral** deferral) override {
+    ++pending_deferrals_;
+    ++exchanges()[id_].deferrals;
+    AddRef();
+    *deferral = new FakeDeferral([this] {
+      --pending_deferrals_;
+      settle_if_done();
+      Release();
+    });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ResourceContext(wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override {
+    *context = wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
+    return S_OK;
+  }
+
+ private:
+  int id_;
+  FakeRequest* request_;
+  FakeResponse* response_ = nullptr;
+  int pending_deferrals_ = 0;
+};
+
+class FakeMessageArgs final : public Object<wv::ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  FakeMessageArgs(std::string source, std::string json) : source_(std::move(source)), json_(std::move(json)) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
+    *value = co_string(source_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* value) override {
+    *value = co_string(json_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* value) override {
+    *value = nullptr;
+    return E_INVALIDARG;
+  }
+
+ private:
+  std::string source_;
+  std::string json_;
+};
+
+// Only the first settings interface: the program must cope with a runtime that lacks later ones.
+class FakeSettings final : public Object<wv::ICoreWebView2Settings> {
+ public:
+  explicit FakeSettings(Record& record) : record_(record) {}
+
+#define QV_FAKE_SETTING(name)                                                        \
+  HRESULT STDMETHODCALLTYPE get_##name(BOOL*) override { return E_NOTIMPL; }         \
+  HRESULT STDMETHODCALLTYPE put_##name(BOOL value) override {                        \
+    record_.settings[#name] = value != FALSE;                                        \
+    return S_OK;                                                                     \
+  }
+  QV_FAKE_SETTING(IsScriptEnabled)
+  QV_FAKE_SETTING(IsWebMessageEnabled)
+  QV_FAKE_SETTING(AreDefaultScriptDialogsEnabled)
+  QV_FAKE_SETTING(IsStatusBarEnabled)
+  QV_FAKE_SETTING(AreDevToolsEnabled)
+  QV_FAKE_SETTING(AreDefaultContextMenusEnabled)
+  QV_FAKE_SETTING(AreHostObjectsAllowed)
+  QV_FAKE_SETTING(IsZoomControlEnabled)
+  QV_FAKE_SETTING(IsBuiltInErrorPageEnabled)
+#undef QV_FAKE_SETTING
+
+ private:
+  Record& record_;
+};
+
+#define QV_FAKE_ABSENT(name, params) \
+  HRESULT STDMETHODCALLTYPE name params override { return E_NOTIMPL; }
+
+class FakeWebView final : public Object<wv::ICoreWebView2> {
+ public:
+  ~FakeWebView() override {
+    release(resource_handler_);
+    release(message_handler_);
+  }
+
+  Record record;
+  wv::ICoreWebView2WebResourceRequestedEventHandler* resource_handler_ = nullptr;
+  wv::ICoreWebView2WebMessageReceivedEventHandler* message_handler_ = nullptr;
+  std::string source;
+
+  HRESULT STDMETHODCALLTYPE get_Settings(wv::ICoreWebView2Settings** settings) override {
+    *settings = new FakeSettings(record);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override {
+    *uri = co_string(source);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
+    if (record.navigations.empty()) record.scripts_when_navigated = static_cast<int>(record.scripts.size());
+    source = utf8(uri);
+    record.navigations.push_back(source);
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(NavigateToString, (LPCWSTR))
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(wv::ICoreWebView2NavigationStartingEventHandler*,
+                                                   EventRegistrationToken*) override {
+    return count("NavigationStarting");
+  }
+  QV_FAKE_ABSENT(remove_NavigationStarting, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_ContentLoading, (wv::ICoreWebView2ContentLoadingEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_ContentLoading, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_SourceChanged, (wv::ICoreWebView2SourceChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_SourceChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_HistoryChanged, (wv::ICoreWebView2HistoryChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_HistoryChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_NavigationCompleted, (wv::ICoreWebView2NavigationCompletedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_NavigationCompleted, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_FrameNavigationStarting,
+                 (wv::ICoreWebView2NavigationStartingEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_FrameNavigationStarting, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_FrameNavigationCompleted,
+                 (wv::ICoreWebView2NavigationCompletedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_FrameNavigationCompleted, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_ScriptDialogOpening, (wv::ICoreWebView2ScriptDialogOpeningEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_ScriptDialogOpening, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_PermissionRequested, (wv::ICoreWebView2PermissionRequestedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_PermissionRequested, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_ProcessFailed, (wv::ICoreWebView2ProcessFailedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_ProcessFailed, (EventRegistrationToken))
+  HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
+      LPCWSTR script, wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+    record.scripts.push_back(utf8(script));
+    if (handler != nullptr) {
+      handler->AddRef();
+      const std::wstring id = std::to_wstring(record.scripts.size());
+      run_later([handler, id] {
+        handler->Invoke(S_OK, id.c_str());
+        handler->Release();
+      });
+    }
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(RemoveScriptToExecuteOnDocumentCreated, (LPCWSTR))
+  HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script, wv::ICoreWebView2ExecuteScriptCompletedHandler*) override {
+    record.executed.push_back(utf8(script));
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(CapturePreview,
+                 (wv::COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*, wv::ICoreWebView2CapturePreviewCompletedHandler*))
+  QV_FAKE_ABSENT(Reload, ())
+  HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
+    record.posted_json.push_back(utf8(json));
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(PostWebMessageAsString, (LPCWSTR))
+  HRESULT STDMETHODCALLTYPE add_WebMessageReceived(wv::ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                   EventRegistrationToken*) override {
+    handler->AddRef();
+    release(message_handler_);
+    message_handler_ = handler;
+    return count("WebMessageReceived");
+  }
+  QV_FAKE_ABSENT(remove_WebMessageReceived, (EventRegistrationToken))
+  QV_FAKE_ABSENT(CallDevToolsProtocolMethod,
+                 (LPCWSTR, LPCWSTR, wv::ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*))
+  QV_FAKE_ABSENT(get_BrowserProcessId, (UINT32*))
+  QV_FAKE_ABSENT(get_CanGoBack, (BOOL*))
+  QV_FAKE_ABSENT(get_CanGoForward, (BOOL*))
+  QV_FAKE_ABSENT(GoBack, ())
+  QV_FAKE_ABSENT(GoForward, ())
+  QV_FAKE_ABSENT(GetDevToolsProtocolEventReceiver, (LPCWSTR, wv::ICoreWebView2DevToolsProtocolEventReceiver**))
+  QV_FAKE_ABSENT(Stop, ())
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(wv::ICoreWebView2NewWindowRequestedEventHandler*,
+                                                   EventRegistrationToken*) override {
+    return count("NewWindowRequested");
+  }
+  QV_FAKE_ABSENT(remove_NewWindowRequested, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_DocumentTitleChanged, (wv::ICoreWebView2DocumentTitleChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_DocumentTitleChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(get_DocumentTitle, (LPWSTR*))
+  QV_FAKE_ABSENT(AddHostObjectToScript, (LPCWSTR, VARIANT*))
+  QV_FAKE_ABSENT(RemoveHostObjectFromScript, (LPCWSTR))
+  QV_FAKE_ABSENT(OpenDevToolsWindow, ())
+  QV_FAKE_ABSENT(add_ContainsFullScreenElementChanged,
+                 (wv::ICoreWebView2ContainsFullScreenElementChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_ContainsFullScreenElementChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(get_ContainsFullScreenElement, (BOOL*))
+  HRESULT STDMETHODCALLTYPE add_WebResourceRequested(wv::ICoreWebView2WebResourceRequestedEventHandler* handler,
+                                                     EventRegistrationToken*) override {
+    handler->AddRef();
+    release(resource_handler_);
+    resource_handler_ = handler;
+    return count("WebResourceRequested");
+  }
+  QV_FAKE_ABSENT(remove_WebResourceRequested, (EventRegistrationToken))
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(const LPCWSTR uri,
+                                                          const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    record.filters.push_back({{"uri", utf8(uri)}, {"context", static_cast<int>(context)}});
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(RemoveWebResourceRequestedFilter, (const LPCWSTR, const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT))
+  QV_FAKE_ABSENT(add_WindowCloseRequested, (wv::ICoreWebView2WindowCloseRequestedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_WindowCloseRequested, (EventRegistrationToken))
+
+ private:
+  HRESULT count(const char* event) {
+    record.events[event] = record.events.value(event, 0) + 1;
+    return S_OK;
+  }
+};
+
+// The web view the test drives: the one most recently created.
+FakeWebView* g_view = nullptr;
+
+class FakeController final : public Object<wv::ICoreWebView2Controller> {
+ public:
+  explicit FakeController(FakeWebView* view) : view_(view) { view_->AddRef(); }
+  ~FakeController() override { release(view_); }
+
+  QV_FAKE_ABSENT(get_IsVisible, (BOOL*))
+  HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL) override { return S_OK; }
+  QV_FAKE_ABSENT(get_Bounds, (RECT*))
+  HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) override {
+    view_->record.bounds = {bounds.left, bounds.top, bounds.right, bounds.bottom};
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(get_ZoomFactor, (double*))
+  QV_FAKE_ABSENT(put_ZoomFactor, (double))
+  QV_FAKE_ABSENT(add_ZoomFactorChanged, (wv::ICoreWebView2ZoomFactorChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_ZoomFactorChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(SetBoundsAndZoomFactor, (RECT, double))
+  HRESULT STDMETHODCALLTYPE MoveFocus(wv::COREWEBVIEW2_MOVE_FOCUS_REASON) override { return S_OK; }
+  QV_FAKE_ABSENT(add_MoveFocusRequested, (wv::ICoreWebView2MoveFocusRequestedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_MoveFocusRequested, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_GotFocus, (wv::ICoreWebView2FocusChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_GotFocus, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_LostFocus, (wv::ICoreWebView2FocusChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_LostFocus, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_AcceleratorKeyPressed,
+                 (wv::ICoreWebView2AcceleratorKeyPressedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_AcceleratorKeyPressed, (EventRegistrationToken))
+  QV_FAKE_ABSENT(get_ParentWindow, (HWND*))
+  QV_FAKE_ABSENT(put_ParentWindow, (HWND))
+  HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE Close() override {
+    view_->record.closed = true;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_CoreWebView2(wv::ICoreWebView2** view) override {
+    *view = view_;
+    view_->AddRef();
+    return S_OK;
+  }
+
+ private:
+  FakeWebView* view_;
+};
+
+class FakeEnvironment final : public Object<wv::ICoreWebView2Environment> {
+ public:
+  HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+      HWND, wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
+    if (handler == nullptr) return E_POINTER;
+    handler->AddRef();
+    run_later([handler] {
+      auto* view = new FakeWebView;
+      release(g_view);
+      g_view = view;
+      view->AddRef();
+      auto* controller = new FakeController(view);
+      view->Release();
+      handler->Invoke(S_OK, controller);
+      controller->Release();
+      handler->Release();
+    });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                                                      wv::ICoreWebView2WebResourceResponse** response) override {
+    *response = new FakeResponse(content, status, reason, headers);
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(get_BrowserVersionString, (LPWSTR*))
+  QV_FAKE_ABSENT(add_NewBrowserVersionAvailable,
+                 (wv::ICoreWebView2NewBrowserVersionAvailableEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_NewBrowserVersionAvailable, (EventRegistrationToken))
+};
+
+#undef QV_FAKE_ABSENT
+
+wv::ICoreWebView2Environment* make_working_environment() { return new FakeEnvironment; }
+
+// Answers handed out to the test stay valid until the next call of the same export.
+const char* keep(std::string& slot, const nlohmann::json& value) {
+  slot = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return slot.c_str();
 }
 
 }  // namespace
@@ -139,6 +726,75 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOpti
           {"user_data_folder", text_or_null(user_data_folder)},
           {"options", describe_options(options)}});
   return start_creation(handler);
+}
+
+
+// ---- The test's side of the working stand-in (same process, loop thread) -------------------------
+
+// What the program did to the latest web view: {"filters", "scripts", "navigations", "posted_json",
+// "executed", "settings", "bounds", "events", "closed", "scripts_when_navigated", "source"}; null
+// before any web view exists.
+__declspec(dllexport) const char* qv_fake_runtime_state() {
+  static std::string slot;
+  if (g_view == nullptr) return keep(slot, nullptr);
+  const Record& r = g_view->record;
+  return keep(slot, {{"filters", r.filters},
+                     {"scripts", r.scripts},
+                     {"navigations", r.navigations},
+                     {"posted_json", r.posted_json},
+                     {"executed", r.executed},
+                     {"settings", r.settings},
+                     {"bounds", r.bounds},
+                     {"events", r.events},
+                     {"closed", r.closed},
+                     {"scripts_when_navigated", r.scripts_when_navigated},
+                     {"source", g_view->source}});
+}
+
+// Raises the resource event for {"uri", "method", "headers": {name: value}, "body"?} (no "body": a
+// request without one). Returns the exchange's number, or -1 when no handler is registered.
+__declspec(dllexport) int qv_fake_runtime_request(const char* request_json) {
+  if (g_view == nullptr || g_view->resource_handler_ == nullptr) return -1;
+  const auto request = nlohmann::json::parse(request_json);
+  std::map<std::string, std::string> headers;
+  const nlohmann::json given_headers = request.value("headers", nlohmann::json::object());
+  for (const auto& [name, value] : given_headers.items()) {
+    headers[name] = value.get<std::string>();
+  }
+  static int next_id = 0;
+  const int id = ++next_id;
+  exchanges()[id] = Exchange{};
+  auto* fake_request = new FakeRequest(request.at("uri").get<std::string>(), request.value("method", "GET"),
+                                       std::move(headers), request.value("body", std::string()), request.contains("body"));
+  auto* args = new FakeResourceArgs(id, fake_request);
+  g_view->resource_handler_->Invoke(g_view, args);
+  args->handler_returned();
+  args->Release();
+  return id;
+}
+
+// {"handler_returned", "deferrals", "completed", "completions", "response": {"status", "reason",
+// "headers", "body"} or null}
+__declspec(dllexport) const char* qv_fake_runtime_exchange(int id) {
+  static std::string slot;
+  const auto found = exchanges().find(id);
+  if (found == exchanges().end()) return keep(slot, nullptr);
+  const Exchange& e = found->second;
+  return keep(slot, {{"handler_returned", e.handler_returned},
+                     {"deferrals", e.deferrals},
+                     {"completed", e.completed},
+                     {"completions", e.completions},
+                     {"response", e.response != nullptr ? e.response->describe() : nlohmann::json()}});
+}
+
+// Raises the web-message event as the page at `source` posting `message_json`. False when no
+// handler is registered.
+__declspec(dllexport) bool qv_fake_runtime_message(const char* message_json, const char* source) {
+  if (g_view == nullptr || g_view->message_handler_ == nullptr) return false;
+  auto* args = new FakeMessageArgs(source, message_json);
+  g_view->message_handler_->Invoke(g_view, args);
+  args->Release();
+  return true;
 }
 
 }  // extern "C"

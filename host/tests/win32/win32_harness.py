@@ -28,6 +28,7 @@ class Config:
     program = None        # the shipped executable
     smoke = None          # the window smoke executable (stand-in web view)
     fake_runtime = None   # the stand-in runtime DLL
+    gui_unit_tests = None  # a GoogleTest executable whose tests need real windows
     prefix = None         # the Wine prefix for GUI tests
     output = Path("win32-output")
 
@@ -191,12 +192,14 @@ def main():
     parser.add_argument("--program")
     parser.add_argument("--smoke")
     parser.add_argument("--fake-runtime")
+    parser.add_argument("--gui-unit-tests")
     parser.add_argument("--prefix", required=True)
     parser.add_argument("--output", required=True)
     args, rest = parser.parse_known_args()
     Config.program = args.program
     Config.smoke = args.smoke
     Config.fake_runtime = args.fake_runtime
+    Config.gui_unit_tests = args.gui_unit_tests
     Config.prefix = Path(args.prefix).resolve()
     Config.output = Path(args.output).resolve()
     unittest.main(argv=[sys.argv[0], *rest], verbosity=2)

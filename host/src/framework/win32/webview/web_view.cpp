@@ -1,5 +1,6 @@
 // The system web view inside a Win32 window: environment, controller, settings, document scripts,
-// the navigation and new-window hooks, and its size following the window's.
+// the navigation and new-window hooks, the page bridge, the window's drop target, and its size
+// following the window's.
 
 #include <windows.h>
 
@@ -10,12 +11,14 @@
 
 #include "base/os_error.hpp"
 #include "base/utf.hpp"
+#include "framework/win32/drop_target.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/message_pump.hpp"
 #include "framework/win32/webview/com_handler.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
 #include "framework/win32/webview/data_folder.hpp"
 #include "framework/win32/webview/environment_options.hpp"
+#include "framework/win32/webview/page_bridge.hpp"
 #include "framework/win32/webview/runtime_discovery.hpp"
 #include "framework/win32/webview/runtime_missing_dialog.hpp"
 #include "framework/win32/webview/web_view_settings.hpp"
@@ -204,7 +207,12 @@ tl::expected<void, std::string> add_document_scripts(const ComPtr<ICoreWebView2>
 class WebView2View final : public EmbeddedView {
  public:
   explicit WebView2View(ComPtr<ICoreWebView2Controller> controller) : controller_(std::move(controller)) {}
-  ~WebView2View() override { controller_->Close(); }
+  ~WebView2View() override {
+    drop_target_ = {};  // no drag reaches a closing view
+    controller_->Close();
+  }
+
+  void take_drops(DropTargetRegistration registration) { drop_target_ = std::move(registration); }
 
   void fit(const RECT& client_area) override { controller_->put_Bounds(client_area); }
   void parent_moved() override { controller_->NotifyParentWindowPositionChanged(); }
@@ -213,7 +221,17 @@ class WebView2View final : public EmbeddedView {
 
  private:
   ComPtr<ICoreWebView2Controller> controller_;
+  DropTargetRegistration drop_target_;
 };
+
+// Files dragged onto the window go to the window's own target, which tells the page through its
+// event system.
+tl::expected<DropTargetRegistration, std::string> take_file_drops(HWND parent, const ComPtr<ICoreWebView2>& web_view) {
+  auto target = ComPtr<IDropTarget>::adopt(FileDropTarget::make(parent, [web_view](const WindowEvent& event) {
+    webview::post_window_event(web_view.get(), event.name, event.payload);
+  }));
+  return DropTargetRegistration::register_on(parent, target.get());
+}
 
 }  // namespace
 
@@ -244,9 +262,16 @@ tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HW
   RECT client{};
   if (::GetClientRect(parent, &client) != FALSE) view->fit(client);
   attach_hooks(web_view, std::make_shared<const Hooks>(Hooks{options.on_navigation, options.on_new_window}));
-  // The page bridge, the content and bridge schemes and the drop target attach here later; the
-  // services carry what they need (page-call sink and call key).
-  if (auto added = add_document_scripts(web_view, options.init_scripts); !added) return tl::unexpected(added.error());
+  if (auto attached = webview::attach_page_bridge(*environment, web_view, options, services); !attached) {
+    return tl::unexpected(attached.error());
+  }
+  auto drops = take_file_drops(parent, web_view);
+  if (!drops) return tl::unexpected(drops.error());
+  view->take_drops(std::move(*drops));
+  // The page bridge goes first, so plug-in and window scripts can use it.
+  std::vector<InitScript> scripts = webview::page_bridge_scripts(options, services);
+  scripts.insert(scripts.end(), options.init_scripts.begin(), options.init_scripts.end());
+  if (auto added = add_document_scripts(web_view, scripts); !added) return tl::unexpected(added.error());
 
   const std::wstring address = base::utf8_to_utf16_lossy(options.address.href());
   if (const HRESULT navigated = web_view->Navigate(address.c_str()); FAILED(navigated)) {

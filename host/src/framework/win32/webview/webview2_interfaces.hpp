@@ -33,12 +33,10 @@ struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
-struct ICoreWebView2Deferral;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
 struct ICoreWebView2ExecuteScriptCompletedHandler;
 struct ICoreWebView2FocusChangedEventHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
-struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2MoveFocusRequestedEventHandler;
 struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
@@ -46,9 +44,6 @@ struct ICoreWebView2PermissionRequestedEventHandler;
 struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2ScriptDialogOpeningEventHandler;
 struct ICoreWebView2SourceChangedEventHandler;
-struct ICoreWebView2WebMessageReceivedEventHandler;
-struct ICoreWebView2WebResourceRequestedEventHandler;
-struct ICoreWebView2WebResourceResponse;
 struct ICoreWebView2WindowCloseRequestedEventHandler;
 struct ICoreWebView2WindowFeatures;
 struct ICoreWebView2ZoomFactorChangedEventHandler;
@@ -61,6 +56,14 @@ struct ICoreWebView2NewWindowRequestedEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2Settings;
+struct ICoreWebView2Deferral;
+struct ICoreWebView2HttpRequestHeaders;
+struct ICoreWebView2WebMessageReceivedEventHandler;
+struct ICoreWebView2WebResourceRequestedEventHandler;
+struct ICoreWebView2WebResourceResponse;
+struct ICoreWebView2WebResourceRequest;
+struct ICoreWebView2HttpResponseHeaders;
+struct ICoreWebView2HttpHeadersCollectionIterator;
 
 // ---- Environment and its options -------------------------------------------------------------
 
@@ -298,6 +301,69 @@ QV_COM_METHOD(9, GetDeferral, (ICoreWebView2Deferral * *deferral))
 QV_COM_METHOD(10, get_WindowFeatures, (ICoreWebView2WindowFeatures * *value))
 QV_COM_END(ICoreWebView2NewWindowRequestedEventArgs, 11)
 
+// ---- Resource requests on the program's own hosts, and their answers -----------------------------
+
+QV_COM_INTERFACE(ICoreWebView2Deferral, IUnknown, "c10e7f7b-b585-46f0-a623-8befbf3e4ee0")
+QV_COM_METHOD(3, Complete, ())
+QV_COM_END(ICoreWebView2Deferral, 4)
+
+QV_COM_INTERFACE(ICoreWebView2HttpHeadersCollectionIterator, IUnknown, "0702fc30-f43b-47bb-ab52-a42cb552ad9f")
+QV_COM_METHOD(3, GetCurrentHeader, (LPWSTR * name, LPWSTR* value))
+QV_COM_METHOD(4, get_HasCurrentHeader, (BOOL * hasCurrent))
+QV_COM_METHOD(5, MoveNext, (BOOL * hasNext))
+QV_COM_END(ICoreWebView2HttpHeadersCollectionIterator, 6)
+
+QV_COM_INTERFACE(ICoreWebView2HttpRequestHeaders, IUnknown, "e86cac0e-5523-465c-b536-8fb9fc8c8c60")
+QV_COM_METHOD(3, GetHeader, (LPCWSTR name, LPWSTR* value))
+QV_COM_METHOD(4, GetHeaders, (LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** value))
+QV_COM_METHOD(5, Contains, (LPCWSTR name, BOOL* value))
+QV_COM_METHOD(6, SetHeader, (LPCWSTR name, LPCWSTR value))
+QV_COM_METHOD(7, RemoveHeader, (LPCWSTR name))
+QV_COM_METHOD(8, GetIterator, (ICoreWebView2HttpHeadersCollectionIterator * *value))
+QV_COM_END(ICoreWebView2HttpRequestHeaders, 9)
+
+QV_COM_INTERFACE(ICoreWebView2HttpResponseHeaders, IUnknown, "03c5ff5a-9b45-4a88-881c-89a9f328619c")
+QV_COM_METHOD(3, AppendHeader, (LPCWSTR name, LPCWSTR value))
+QV_COM_METHOD(4, Contains, (LPCWSTR name, BOOL* value))
+QV_COM_METHOD(5, GetHeader, (LPCWSTR name, LPWSTR* value))
+QV_COM_METHOD(6, GetHeaders, (LPCWSTR name, ICoreWebView2HttpHeadersCollectionIterator** value))
+QV_COM_METHOD(7, GetIterator, (ICoreWebView2HttpHeadersCollectionIterator * *value))
+QV_COM_END(ICoreWebView2HttpResponseHeaders, 8)
+
+QV_COM_INTERFACE(ICoreWebView2WebResourceRequest, IUnknown, "97055cd4-512c-4264-8b5f-e3f446cea6a5")
+QV_COM_METHOD(3, get_Uri, (LPWSTR * uri))
+QV_COM_METHOD(4, put_Uri, (LPCWSTR uri))
+QV_COM_METHOD(5, get_Method, (LPWSTR * method))
+QV_COM_METHOD(6, put_Method, (LPCWSTR method))
+QV_COM_METHOD(7, get_Content, (IStream * *content))
+QV_COM_METHOD(8, put_Content, (IStream * content))
+QV_COM_METHOD(9, get_Headers, (ICoreWebView2HttpRequestHeaders * *headers))
+QV_COM_END(ICoreWebView2WebResourceRequest, 10)
+
+QV_COM_INTERFACE(ICoreWebView2WebResourceResponse, IUnknown, "aafcc94f-fa27-48fd-97df-830ef75aaec9")
+QV_COM_METHOD(3, get_Content, (IStream * *content))
+QV_COM_METHOD(4, put_Content, (IStream * content))
+QV_COM_METHOD(5, get_Headers, (ICoreWebView2HttpResponseHeaders * *headers))
+QV_COM_METHOD(6, get_StatusCode, (int* statusCode))
+QV_COM_METHOD(7, put_StatusCode, (int statusCode))
+QV_COM_METHOD(8, get_ReasonPhrase, (LPWSTR * reasonPhrase))
+QV_COM_METHOD(9, put_ReasonPhrase, (LPCWSTR reasonPhrase))
+QV_COM_END(ICoreWebView2WebResourceResponse, 10)
+
+QV_COM_INTERFACE(ICoreWebView2WebResourceRequestedEventArgs, IUnknown, "453e667f-12c7-49d4-be6d-ddbe7956f57a")
+QV_COM_METHOD(3, get_Request, (ICoreWebView2WebResourceRequest * *request))
+QV_COM_METHOD(4, get_Response, (ICoreWebView2WebResourceResponse * *response))
+QV_COM_METHOD(5, put_Response, (ICoreWebView2WebResourceResponse * response))
+QV_COM_METHOD(6, GetDeferral, (ICoreWebView2Deferral * *deferral))
+QV_COM_METHOD(7, get_ResourceContext, (COREWEBVIEW2_WEB_RESOURCE_CONTEXT * context))
+QV_COM_END(ICoreWebView2WebResourceRequestedEventArgs, 8)
+
+QV_COM_INTERFACE(ICoreWebView2WebMessageReceivedEventArgs, IUnknown, "0f99a40c-e962-4207-9e92-e3d542eff849")
+QV_COM_METHOD(3, get_Source, (LPWSTR * value))
+QV_COM_METHOD(4, get_WebMessageAsJson, (LPWSTR * value))
+QV_COM_METHOD(5, TryGetWebMessageAsString, (LPWSTR * value))
+QV_COM_END(ICoreWebView2WebMessageReceivedEventArgs, 6)
+
 // ---- Handlers this program implements: one Invoke each ---------------------------------------
 
 QV_COM_INTERFACE(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, IUnknown,
@@ -322,6 +388,14 @@ QV_COM_INTERFACE(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandle
                  "b99369f3-9b11-47b5-bc6f-8e7895fcea17")
 QV_COM_METHOD(3, Invoke, (HRESULT errorCode, LPCWSTR result))
 QV_COM_END(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, 4)
+
+QV_COM_INTERFACE(ICoreWebView2WebResourceRequestedEventHandler, IUnknown, "ab00b74c-15f1-4646-80e8-e76341d25d71")
+QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2WebResourceRequestedEventArgs* args))
+QV_COM_END(ICoreWebView2WebResourceRequestedEventHandler, 4)
+
+QV_COM_INTERFACE(ICoreWebView2WebMessageReceivedEventHandler, IUnknown, "57213f19-00e6-49fa-8e07-898ea01ecbd2")
+QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2WebMessageReceivedEventArgs* args))
+QV_COM_END(ICoreWebView2WebMessageReceivedEventHandler, 4)
 
 // ---- Loader exports --------------------------------------------------------------------------
 

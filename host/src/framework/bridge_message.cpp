@@ -1,0 +1,49 @@
+#include "framework/bridge_message.hpp"
+
+#include <cstdint>
+#include <utility>
+
+namespace qv::framework {
+
+tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& message) {
+  if (!message.is_object()) return tl::unexpected(std::string("the call is not an object"));
+  PageCall call;
+  const auto command = message.find("cmd");
+  if (command != message.end() && command->is_string()) call.command = command->get<std::string>();
+  if (call.command.empty()) return tl::unexpected(std::string("the call names no command"));
+  const auto key = message.find("key");
+  if (key != message.end() && key->is_string()) call.key = key->get<std::string>();
+
+  const auto payload = message.find("payload");
+  const auto kind = message.find("payloadKind");
+  const bool bytes_kind = kind != message.end() && kind->is_string() && kind->get<std::string>() == "bytes";
+  if (bytes_kind && payload != message.end() && payload->is_array()) {
+    if (payload->size() > kMaxBridgeBody) {
+      return tl::unexpected("the call's arguments exceed " + std::to_string(kMaxBridgeBody) + " bytes");
+    }
+    Bytes bytes;
+    bytes.reserve(payload->size());
+    for (const auto& element : *payload) {
+      if (!element.is_number_unsigned() || element.get<std::uint64_t>() > 255) {
+        return tl::unexpected(std::string("the call's byte payload is malformed"));
+      }
+      bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
+    }
+    call.payload = std::move(bytes);
+  } else {
+    call.payload = payload != message.end() ? *payload : nlohmann::json::object();
+  }
+  return call;
+}
+
+nlohmann::json encode_bridge_message_reply(const CallAnswer& answer) {
+  nlohmann::json body;
+  if (const auto* bytes = std::get_if<Bytes>(&answer.body)) {
+    body = *bytes;
+  } else {
+    body = std::get<nlohmann::json>(answer.body);
+  }
+  return {{"ok", answer.ok}, {"body", std::move(body)}};
+}
+
+}  // namespace qv::framework

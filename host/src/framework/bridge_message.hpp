@@ -1,0 +1,26 @@
+#pragma once
+// The fallback transport's wire format, independent of the web engine: the whole call as one JSON
+// message (command, callbacks, payload, key), and the reply that settles the page's promise.
+
+#include <cstddef>
+#include <string>
+
+#include <nlohmann/json.hpp>
+#include <tl/expected.hpp>
+
+#include "framework/bridge_request.hpp"
+#include "framework/ipc.hpp"
+
+namespace qv::framework {
+
+// A message longer than this is refused before it is parsed (byte payloads travel as number arrays).
+inline constexpr std::size_t kMaxBridgeMessage = 4 * kMaxBridgeBody;
+
+// Fills command, payload and key; the caller adds the page address and labels.
+// Error: a text for the page (the message is malformed).
+[[nodiscard]] tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& message);
+
+// {"ok": bool, "body": value}; a byte answer becomes an array of numbers.
+[[nodiscard]] nlohmann::json encode_bridge_message_reply(const CallAnswer& answer);
+
+}  // namespace qv::framework

@@ -1,0 +1,75 @@
+#include "framework/win32/webview/own_hosts.hpp"
+
+#include "framework/backend.hpp"
+#include "framework/bridge_request.hpp"
+
+namespace qv::framework::win32::webview {
+
+namespace {
+
+std::string_view scheme_name(OwnHost host) { return host == OwnHost::content ? kContentScheme : kBridgeScheme; }
+
+}  // namespace
+
+std::optional<OwnHost> own_host_of(const url::Url& address) {
+  const std::string origin = address.origin();
+  for (const OwnHost host : {OwnHost::content, OwnHost::bridge}) {
+    if (origin == served_scheme_origin(scheme_name(host))) return host;
+  }
+  return std::nullopt;
+}
+
+std::wstring request_filter(OwnHost host) {
+  const std::string base = backend::scheme_base_address(scheme_name(host)) + "*";
+  return std::wstring(base.begin(), base.end());  // the base address is ASCII
+}
+
+SchemeResponse bridge_preflight_response(const BridgeRequestHead& head) {
+  SchemeResponse response{.status = 204, .content_type = "", .headers = {}, .body = ""};
+  response.headers = {{"Access-Control-Allow-Origin", head.origin},
+                      {"Access-Control-Allow-Methods", "POST"},
+                      {"Access-Control-Max-Age", "600"}};
+  // The bridge sends its own headers and any the call's options add; all of them are allowed.
+  if (!head.requested_headers.empty()) response.headers.emplace_back("Access-Control-Allow-Headers", head.requested_headers);
+  return response;
+}
+
+SchemeResponse bridge_answer_response(const CallAnswer& answer, const std::string& origin) {
+  BridgeHttpReply reply = encode_bridge_answer(answer);
+  return SchemeResponse{
+      .status = 200,
+      .content_type = std::move(reply.content_type),
+      .headers = {{std::string(kResultHeader), std::string(reply.result)},
+                  {"Access-Control-Allow-Origin", origin},
+                  {"Access-Control-Expose-Headers", std::string(kResultHeader)}},
+      .body = std::move(reply.body),
+  };
+}
+
+std::string response_header_block(const SchemeResponse& response) {
+  std::string block;
+  auto append = [&block](std::string_view name, std::string_view value) {
+    if (!block.empty()) block += "\r\n";
+    block += name;
+    block += ": ";
+    // A line break inside a value would start a header of its own.
+    for (const char c : value) block += (c == '\r' || c == '\n') ? ' ' : c;
+  };
+  if (!response.content_type.empty()) append("Content-Type", response.content_type);
+  for (const auto& [name, value] : response.headers) append(name, value);
+  return block;
+}
+
+std::string_view reason_phrase(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 500: return "Internal Server Error";
+    default: return "";
+  }
+}
+
+}  // namespace qv::framework::win32::webview

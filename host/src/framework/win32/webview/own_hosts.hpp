@@ -1,0 +1,44 @@
+#pragma once
+// Requests the web view hands to the program for its two own hosts: which host a request is for,
+// and the answers that do not come from a handler (the bridge's cross-origin preflight, failures).
+// Plain data in and out, so the rules are testable without a runtime.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/ipc.hpp"
+#include "framework/scheme.hpp"
+#include "url/url.hpp"
+
+namespace qv::framework::win32::webview {
+
+enum class OwnHost { content, bridge };
+
+// Which of the program's hosts `address` is on, by exact origin; nullopt for any other address.
+[[nodiscard]] std::optional<OwnHost> own_host_of(const url::Url& address);
+
+// The request filters that make the web view hand these hosts' requests to the program.
+[[nodiscard]] std::wstring request_filter(OwnHost host);
+
+// What the bridge host needs from a request besides its body.
+struct BridgeRequestHead {
+  std::string method;
+  std::string origin;                 // the Origin header; "null" when absent
+  std::string requested_headers;      // Access-Control-Request-Headers of a preflight
+};
+
+// The answer to a cross-origin preflight (OPTIONS) of a bridge call: the asking origin may POST with
+// the headers it asked for.
+[[nodiscard]] SchemeResponse bridge_preflight_response(const BridgeRequestHead& head);
+
+// The answer that settles a page's call, readable by the calling origin.
+[[nodiscard]] SchemeResponse bridge_answer_response(const CallAnswer& answer, const std::string& origin);
+
+// The web view's response takes its headers as one block of "Name: value" lines.
+[[nodiscard]] std::string response_header_block(const SchemeResponse& response);
+
+// The reason phrase of a status this program answers with ("" for others).
+[[nodiscard]] std::string_view reason_phrase(int status);
+
+}  // namespace qv::framework::win32::webview

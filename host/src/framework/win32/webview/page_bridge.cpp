@@ -1,0 +1,250 @@
+#include "framework/win32/webview/page_bridge.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/diagnostics.hpp"
+#include "base/os_error.hpp"
+#include "base/utf.hpp"
+#include "framework/bridge_message.hpp"
+#include "framework/bridge_request.hpp"
+#include "framework/bridge_script.hpp"
+#include "framework/win32/webview/com_handler.hpp"
+#include "framework/win32/webview/message_channel_script.hpp"
+#include "framework/win32/webview/own_hosts.hpp"
+#include "framework/win32/webview/web_resource.hpp"
+#include "url/url.hpp"
+
+namespace qv::framework::win32::webview {
+
+namespace {
+
+using com::ComPtr;
+using com::Handler;
+using namespace webview2;
+
+std::string take_string(LPWSTR text) {
+  std::string result = text != nullptr ? base::utf16_to_utf8_lossy(text) : std::string();
+  ::CoTaskMemFree(text);
+  return result;
+}
+
+// The runtime's objects belong to the loop thread. An answer may come from a command worker, so
+// whatever holds them is handed back to the loop to be released, and the answer is delivered there.
+template <class Value>
+std::shared_ptr<Value> loop_bound(Value value) {
+  return std::shared_ptr<Value>(new Value(std::move(value)), [](Value* held) {
+    if (backend::on_loop_thread() || !backend::post_to_loop([held] { delete held; })) delete held;
+  });
+}
+
+void on_loop(std::function<void()> work) {
+  if (backend::on_loop_thread()) {
+    work();
+  } else {
+    (void)backend::post_to_loop(std::move(work));
+  }
+}
+
+std::string page_address(ICoreWebView2* view) {
+  LPWSTR source = nullptr;
+  return view != nullptr && SUCCEEDED(view->get_Source(&source)) ? take_string(source) : std::string();
+}
+
+// Everything the handlers of one web view share.
+struct BridgeState {
+  ComPtr<ICoreWebView2Environment> environment;
+  std::string window_label;
+  url::Url window_address;
+  PageCallSink page_calls;
+  SchemeHandler content;
+};
+
+void answer_now(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* args,
+                const SchemeResponse& response) {
+  auto made = make_resource_response(environment, response);
+  if (!made) {
+    base::write_line(base::Stream::err, made.error());
+    return;
+  }
+  args->put_Response(made->get());
+}
+
+// The call's answer, whenever it comes: the request waits on its deferral until then.
+Responder deferred_responder(const BridgeState& state, ICoreWebView2WebResourceRequestedEventArgs* args,
+                             std::string origin) {
+  struct Pending {
+    ComPtr<ICoreWebView2Environment> environment;
+    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
+    ComPtr<ICoreWebView2Deferral> deferral;
+  };
+  Pending pending{state.environment, ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args), {}};
+  if (FAILED(args->GetDeferral(pending.deferral.put()))) pending.deferral.reset();
+  auto held = loop_bound(std::move(pending));
+  return [held, origin = std::move(origin)](CallAnswer answer) {
+    on_loop([held, origin, answer = std::move(answer)] {
+      answer_now(held->environment.get(), held->args.get(), bridge_answer_response(answer, origin));
+      if (held->deferral) std::exchange(held->deferral, {})->Complete();
+    });
+  };
+}
+
+void on_bridge_request(const BridgeState& state, ICoreWebView2* view, ICoreWebView2WebResourceRequestedEventArgs* args,
+                       const ResourceRequest& request, const url::Url& address) {
+  const std::string origin = request.origin.empty() ? "null" : request.origin;
+  if (request.method == "OPTIONS") {
+    answer_now(state.environment.get(), args,
+               bridge_preflight_response({.method = request.method, .origin = origin,
+                                          .requested_headers = request.requested_headers}));
+    return;
+  }
+  if (!state.page_calls) {
+    answer_now(state.environment.get(), args,
+               {.status = 404, .content_type = "text/plain", .headers = {}, .body = "no page bridge here"});
+    return;
+  }
+  auto decoded = decode_bridge_request({
+      .method = request.method,
+      .path = address.pathname(),
+      .content_type = request.content_type.empty() ? std::nullopt : std::optional<std::string_view>(request.content_type),
+      .key = request.key.empty() ? std::nullopt : std::optional<std::string_view>(request.key),
+      .body = request.body,
+  });
+  if (!decoded) {
+    answer_now(state.environment.get(), args, bridge_answer_response(CallAnswer::failure(decoded.error()), origin));
+    return;
+  }
+  PageCall call = std::move(*decoded);
+  call.page_url = page_address(view);
+  call.window_label = state.window_label;
+  call.webview_label = state.window_label;
+  state.page_calls(std::move(call), deferred_responder(state, args, origin));
+}
+
+HRESULT on_resource_requested(const BridgeState& state, ICoreWebView2* view,
+                              ICoreWebView2WebResourceRequestedEventArgs* args) {
+  if (args == nullptr) return S_OK;
+  ComPtr<ICoreWebView2WebResourceRequest> raw;
+  if (FAILED(args->get_Request(raw.put())) || !raw) return S_OK;
+  auto request = read_resource_request(raw.get(), kMaxBridgeBody);
+  if (!request) {
+    base::write_line(base::Stream::err, request.error());
+    return S_OK;
+  }
+  auto address = url::parse(request->uri);
+  const std::optional<OwnHost> host = address ? own_host_of(*address) : std::nullopt;
+  if (!host) return S_OK;  // not one of ours: the web view goes on as usual
+
+  if (*host == OwnHost::bridge) {
+    on_bridge_request(state, view, args, *request, *address);
+    return S_OK;
+  }
+  answer_now(state.environment.get(), args,
+             state.content ? state.content(address->pathname(), state.window_address)
+                           : SchemeResponse{.status = 404, .content_type = "text/plain", .headers = {}, .body = "Not Found"});
+  return S_OK;
+}
+
+void post_json(ICoreWebView2* view, const nlohmann::json& message) {
+  // ASCII-only text: no character of the data can end up read as anything but data.
+  const std::string text = message.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  view->PostWebMessageAsJson(base::utf8_to_utf16_lossy(text).c_str());
+}
+
+void post_reply(ICoreWebView2* view, const nlohmann::json& callback, const CallAnswer& answer) {
+  nlohmann::json reply = encode_bridge_message_reply(answer);
+  reply["kind"] = "reply";
+  reply["callback"] = callback;
+  post_json(view, reply);
+}
+
+HRESULT on_web_message(const BridgeState& state, ICoreWebView2* view, ICoreWebView2WebMessageReceivedEventArgs* args) {
+  if (args == nullptr || view == nullptr) return S_OK;
+  LPWSTR raw = nullptr;
+  if (FAILED(args->get_WebMessageAsJson(&raw))) return S_OK;
+  const std::string text = take_string(raw);
+  if (text.size() > kMaxBridgeMessage) {
+    base::write_line(base::Stream::err, "a page message over " + std::to_string(kMaxBridgeMessage) + " bytes was ignored");
+    return S_OK;
+  }
+  const nlohmann::json message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  // Only a call carries an answer-callback identifier; other messages of the page are not ours.
+  if (!message.is_object() || !message.contains("callback") || !message["callback"].is_number_unsigned()) return S_OK;
+  const nlohmann::json callback = message["callback"];
+  if (!state.page_calls) return S_OK;
+
+  auto decoded = decode_bridge_message(message);
+  if (!decoded) {
+    post_reply(view, callback, CallAnswer::failure(decoded.error()));
+    return S_OK;
+  }
+  PageCall call = std::move(*decoded);
+  LPWSTR source = nullptr;
+  call.page_url = SUCCEEDED(args->get_Source(&source)) ? take_string(source) : page_address(view);
+  call.window_label = state.window_label;
+  call.webview_label = state.window_label;
+  auto held = loop_bound(ComPtr<ICoreWebView2>::retain(view));
+  state.page_calls(std::move(call), [held, callback](CallAnswer answer) {
+    on_loop([held, callback, answer = std::move(answer)] { post_reply(held->get(), callback, answer); });
+  });
+  return S_OK;
+}
+
+}  // namespace
+
+std::vector<InitScript> page_bridge_scripts(const WindowOptions& options, const backend::WindowServices& services) {
+  const BridgeConfig config{
+      .key = services.call_key,
+      .window_label = options.label,
+      .webview_label = options.label,
+      .ipc_base = backend::scheme_base_address(kBridgeScheme),
+      .scheme_bases = {{std::string(kContentScheme), backend::scheme_base_address(kContentScheme)},
+                       {std::string(kBridgeScheme), backend::scheme_base_address(kBridgeScheme)}},
+      .message_handler = std::string(kMessageHandlerName),
+  };
+  return {{channel_script(), true}, {compose_bridge_script(config), true}, {channel_cleanup_script(), true}};
+}
+
+tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Environment>& environment,
+                                                   const ComPtr<ICoreWebView2>& view, const WindowOptions& options,
+                                                   const backend::WindowServices& services) {
+  auto state = std::make_shared<const BridgeState>(BridgeState{
+      .environment = environment,
+      .window_label = options.label,
+      .window_address = options.address,
+      .page_calls = services.page_calls,
+      .content = services.content,
+  });
+  for (const OwnHost host : {OwnHost::content, OwnHost::bridge}) {
+    if (const HRESULT added =
+            view->AddWebResourceRequestedFilter(request_filter(host).c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+        FAILED(added)) {
+      return tl::unexpected("cannot route the program's own addresses: " + base::os_error_text(added));
+    }
+  }
+  EventRegistrationToken token{};
+  auto resources = Handler<ICoreWebView2WebResourceRequestedEventHandler>::make(
+      [state](ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) {
+        return on_resource_requested(*state, sender, args);
+      });
+  if (const HRESULT added = view->add_WebResourceRequested(resources.get(), &token); FAILED(added)) {
+    return tl::unexpected("cannot answer the program's own addresses: " + base::os_error_text(added));
+  }
+  auto messages = Handler<ICoreWebView2WebMessageReceivedEventHandler>::make(
+      [state](ICoreWebView2* sender, ICoreWebView2WebMessageReceivedEventArgs* args) {
+        return on_web_message(*state, sender, args);
+      });
+  if (const HRESULT added = view->add_WebMessageReceived(messages.get(), &token); FAILED(added)) {
+    return tl::unexpected("cannot receive page messages: " + base::os_error_text(added));
+  }
+  return {};
+}
+
+void post_window_event(ICoreWebView2* view, std::string_view event, const nlohmann::json& payload) {
+  if (view == nullptr) return;
+  post_json(view, {{"kind", "event"}, {"event", event}, {"payload", payload}});
+}
+
+}  // namespace qv::framework::win32::webview

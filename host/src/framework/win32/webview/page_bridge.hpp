@@ -1,0 +1,32 @@
+#pragma once
+// The host side of the page bridge in the system web view: the content and bridge hosts answered
+// through the web-resource-requested event, page calls posted as web messages (the fallback
+// transport), and window events sent to the page. All on the loop thread.
+
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <tl/expected.hpp>
+
+#include "framework/backend.hpp"
+#include "framework/win32/webview/com_ptr.hpp"
+#include "framework/win32/webview/webview2_interfaces.hpp"
+#include "framework/window_options.hpp"
+
+namespace qv::framework::win32::webview {
+
+// The document scripts the bridge needs, in order, ahead of the window's own scripts.
+[[nodiscard]] std::vector<InitScript> page_bridge_scripts(const WindowOptions& options,
+                                                          const backend::WindowServices& services);
+
+// Registers the two hosts' request filters and the handlers of both transports on `view`. The
+// handlers keep what they need; answers that arrive after the view has closed go nowhere.
+[[nodiscard]] tl::expected<void, std::string> attach_page_bridge(
+    const com::ComPtr<webview2::ICoreWebView2Environment>& environment, const com::ComPtr<webview2::ICoreWebView2>& view,
+    const WindowOptions& options, const backend::WindowServices& services);
+
+// Hands a window event to the page's event system (as data).
+void post_window_event(webview2::ICoreWebView2* view, std::string_view event, const nlohmann::json& payload);
+
+}  // namespace qv::framework::win32::webview

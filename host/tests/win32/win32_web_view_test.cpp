@@ -1,0 +1,552 @@
+// The web view layer against the stand-in runtime in its working mode: what it registers on the web
+// view, the content host, the bridge host (the run's key, a wrong key, preflight, malformed calls),
+// the fallback message transport, and the rules for the program's own hosts. Page calls go through
+// the real dispatcher, so the key check and the permission table are the program's own.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <ole2.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "definition/application_context.hpp"
+#include "definition/frontend.hpp"
+#include "desktop/content_scheme.hpp"
+#include "framework/backend.hpp"
+#include "framework/bridge_request.hpp"
+#include "framework/dispatch.hpp"
+#include "framework/win32/embedded_view.hpp"
+#include "framework/win32/webview/own_hosts.hpp"
+#include "url/url.hpp"
+#include "win32_test_support.hpp"
+
+namespace qv::framework::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using webview::RegistryValueOverride;
+using webview::ScratchFolder;
+
+constexpr char kKey[] = "Qv7#key-0123456789ab";
+constexpr char kLocalAddress[] = "http://qorvelan.localhost/";
+constexpr char kServiceAddress[] = "https://qorvelan.uz/";
+
+// ---- The stand-in runtime's test exports, once the program has loaded it ---------------------------
+
+template <class Function>
+Function fake_export(const char* name) {
+  HMODULE module = ::GetModuleHandleW(L"EmbeddedBrowserWebView.dll");
+  if (module == nullptr) return nullptr;
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(module, name)));
+}
+
+json fake_state() {
+  auto state = fake_export<const char* (*)()>("qv_fake_runtime_state");
+  return state != nullptr ? json::parse(state()) : json();
+}
+
+int fake_request(const json& request) {
+  auto raise = fake_export<int (*)(const char*)>("qv_fake_runtime_request");
+  return raise != nullptr ? raise(request.dump().c_str()) : -1;
+}
+
+json fake_exchange(int id) {
+  auto read = fake_export<const char* (*)(int)>("qv_fake_runtime_exchange");
+  return read != nullptr ? json::parse(read(id)) : json();
+}
+
+bool fake_message(const json& message, const std::string& source) {
+  auto raise = fake_export<bool (*)(const char*, const char*)>("qv_fake_runtime_message");
+  return raise != nullptr && raise(message.dump().c_str(), source.c_str());
+}
+
+// Runs the loop thread's messages until `done` or the limit; true when done.
+bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    MSG message{};
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageW(&message);
+    }
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
+void pump_for(std::chrono::milliseconds time) { (void)pump_until([] { return false; }, time); }
+
+std::map<std::string, std::string> header_lines(const std::string& block) {
+  std::map<std::string, std::string> headers;
+  std::size_t start = 0;
+  while (start < block.size()) {
+    std::size_t end = block.find("\r\n", start);
+    if (end == std::string::npos) end = block.size();
+    const std::string line = block.substr(start, end - start);
+    const std::size_t colon = line.find(": ");
+    if (colon != std::string::npos) headers[line.substr(0, colon)] = line.substr(colon + 2);
+    start = end + 2;
+  }
+  return headers;
+}
+
+std::string frontend_file(std::string_view path) {
+  for (const auto& file : definition::frontend_files()) {
+    if (file.path == path) return std::string(file.content.begin(), file.content.end());
+  }
+  ADD_FAILURE() << "the front-end has no " << path;
+  return {};
+}
+
+// ---- The stand-in runtime registered for the user, and the loop thread ready -----------------------
+
+class WebViewLayer : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static bool loop_ready = false;
+    if (!loop_ready) {
+      auto ready = backend::initialise();
+      ASSERT_TRUE(ready) << ready.error();
+      loop_ready = true;
+    }
+    ::SetEnvironmentVariableW(L"QV_FAKE_RUNTIME_MODE", L"working");
+    scratch_ = new ScratchFolder;
+    local_app_data_ = new RegistryValueOverride(
+        HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+        L"Local AppData", scratch_->path().wstring(), REG_EXPAND_SZ);
+    runtime_ = new RegistryValueOverride(
+        HKEY_CURRENT_USER, webview::kRuntimeClientStateKey, webview::kRuntimeFolderValue,
+        webview::install_runtime(scratch_->path() / L"runtime", L"137.0.3296.44", true).wstring());
+  }
+  static void TearDownTestSuite() {
+    delete runtime_;
+    delete local_app_data_;
+    delete scratch_;  // the loaded runtime DLL stays behind until the process ends
+  }
+
+  void SetUp() override {
+    auto context = definition::make_application_context();
+    ASSERT_TRUE(context) << context.error();
+    context_ = std::make_shared<const definition::ApplicationContext>(std::move(*context));
+    std::vector<url::Url> local_bases;
+    for (const char* base : {"http://qorvelan.localhost/", "http://ipc.localhost/"}) {
+      local_bases.push_back(url::parse(base).value());
+    }
+    auto log = log_;
+    dispatcher_ = std::make_shared<const Dispatcher>(DispatcherSetup{
+        .context = context_,
+        .call_key = kKey,
+        .local_bases = std::move(local_bases),
+        // A plug-in command is answered from a command worker: the answer crosses threads.
+        .plugins = {Plugin{.name = "window",
+                           .options = json::object(),
+                           .page_scripts = {},
+                           .commands = [log](const CommandRequest& request) -> std::optional<CallAnswer> {
+                             ++log->plugin_runs;
+                             if (request.name != "title") return std::nullopt;
+                             return CallAnswer::success("Fake title");
+                           }}},
+        // Own commands are answered on the loop thread, before the dispatch returns.
+        .own_commands = [](const CommandRequest& request) -> std::optional<CallAnswer> {
+          if (request.name != "echo") return std::nullopt;
+          if (const auto* bytes = std::get_if<Bytes>(&request.payload)) return CallAnswer{true, *bytes};
+          return CallAnswer::success(std::get<json>(request.payload));
+        },
+        .workers = 1,
+        .report = [log](std::string_view line) {
+          std::lock_guard lock(log->mutex);
+          log->reports.emplace_back(line);
+        }});
+  }
+
+  void TearDown() override {
+    view_.reset();
+    if (parent_ != nullptr) ::DestroyWindow(parent_);
+  }
+
+  // The web view of a hidden window opened on `address`.
+  void open(const char* address) {
+    static const bool registered = [] {
+      WNDCLASSEXW window_class{};
+      window_class.cbSize = sizeof window_class;
+      window_class.lpfnWndProc = &::DefWindowProcW;
+      window_class.hInstance = ::GetModuleHandleW(nullptr);
+      window_class.lpszClassName = L"QvWebViewTestParent";
+      return ::RegisterClassExW(&window_class) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    // A message-only parent: the stand-in draws nothing, so no display is needed.
+    parent_ = ::CreateWindowExW(0, L"QvWebViewTestParent", L"parent", 0, 0, 0, 640, 480, HWND_MESSAGE, nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(parent_, nullptr);
+
+    WindowOptions options;
+    options.label = "main";
+    options.address = url::parse(address).value();
+    options.init_scripts = {{"window.__windowScript = 1;", true}};
+    auto log = log_;
+    auto dispatcher = dispatcher_;
+    const backend::WindowServices services{
+        .context = context_.get(),
+        .page_calls =
+            [log, dispatcher](PageCall call, Responder respond) {
+              {
+                std::lock_guard lock(log->mutex);
+                log->calls.push_back({{"command", call.command},
+                                      {"page", call.page_url},
+                                      {"window", call.window_label},
+                                      {"webview", call.webview_label}});
+              }
+              dispatcher->dispatch(std::move(call), std::move(respond));
+            },
+        .call_key = kKey,
+        .content = desktop::builtin_content_handler(definition::frontend_files(), &served_scheme_origin),
+    };
+    auto view = create_embedded_view(parent_, options, services);
+    ASSERT_TRUE(view) << view.error();
+    view_ = std::move(*view);
+  }
+
+  json calls() const {
+    std::lock_guard lock(log_->mutex);
+    return log_->calls;
+  }
+
+  struct Log {
+    std::mutex mutex;
+    json calls = json::array();
+    std::vector<std::string> reports;
+    std::atomic<int> plugin_runs{0};
+  };
+
+  static inline ScratchFolder* scratch_ = nullptr;
+  static inline RegistryValueOverride* local_app_data_ = nullptr;
+  static inline RegistryValueOverride* runtime_ = nullptr;
+  std::shared_ptr<const definition::ApplicationContext> context_;
+  std::shared_ptr<Log> log_ = std::make_shared<Log>();
+  std::shared_ptr<const Dispatcher> dispatcher_;
+  HWND parent_ = nullptr;
+  std::unique_ptr<EmbeddedView> view_;
+};
+
+json bridge_post(std::string command_path, std::optional<std::string> key, std::string body = "{}",
+                 std::string content_type = "application/json") {
+  json headers = {{"Content-Type", content_type},
+                  {"Origin", "http://qorvelan.localhost"},
+                  {"Qorvelan-Callback", "11"},
+                  {"Qorvelan-Error", "12"}};
+  if (key) headers["Qorvelan-Key"] = *key;
+  return {{"uri", "http://ipc.localhost/" + command_path}, {"method", "POST"}, {"headers", headers}, {"body", body}};
+}
+
+// ---- What the layer registers --------------------------------------------------------------------
+
+TEST_F(WebViewLayer, RoutesBothHostsAndInjectsTheBridgeBeforeTheWindowsScriptsAndTheFirstNavigation) {
+  open(kServiceAddress);
+  const json state = fake_state();
+  EXPECT_EQ(state["filters"], json::parse(R"([{"uri": "http://qorvelan.localhost/*", "context": 0},
+                                              {"uri": "http://ipc.localhost/*", "context": 0}])"));
+  EXPECT_EQ(state["events"].value("WebResourceRequested", 0), 1);
+  EXPECT_EQ(state["events"].value("WebMessageReceived", 0), 1);
+
+  const json& scripts = state["scripts"];
+  ASSERT_EQ(scripts.size(), 4u) << scripts.dump(1);
+  const std::string channel = scripts[0], bridge = scripts[1], cleanup = scripts[2], own = scripts[3];
+  EXPECT_NE(channel.find("chrome.webview"), std::string::npos);
+  EXPECT_NE(channel.find("'qorvelanIpc'"), std::string::npos);
+  EXPECT_NE(bridge.find(std::string("\"key\":\"") + kKey + "\""), std::string::npos) << "the run's key is in the bridge";
+  EXPECT_NE(bridge.find("\"ipcBase\":\"http://ipc.localhost/\""), std::string::npos);
+  EXPECT_NE(bridge.find("\"messageHandler\":\"qorvelanIpc\""), std::string::npos);
+  EXPECT_NE(cleanup.find("delete window.webkit"), std::string::npos);
+  EXPECT_NE(own.find("window.__windowScript = 1;"), std::string::npos);
+  for (const std::string script : scripts) EXPECT_EQ(script.rfind("if (window.top === window) {", 0), 0u) << script;
+
+  EXPECT_EQ(state["navigations"], json::array({kServiceAddress}));
+  EXPECT_EQ(state["scripts_when_navigated"], 4) << "every script is in before the first document loads";
+  // The stand-in has only the first settings interface: the later ones are skipped, the rest applied.
+  EXPECT_EQ(state["settings"], json::parse(R"({"IsScriptEnabled": true, "IsStatusBarEnabled": false,
+      "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false})"));
+}
+
+TEST_F(WebViewLayer, TheWindowTakesFileDropsWhileTheViewLives) {
+  open(kServiceAddress);
+  // OLE refuses a second target for a window that has one.
+  struct NoTarget final : IDropTarget {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+      if (IsEqualGUID(iid, IID_IDropTarget) || IsEqualGUID(iid, IID_IUnknown)) {
+        *object = static_cast<IDropTarget*>(this);
+        return S_OK;
+      }
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject*, DWORD, POINTL, DWORD*) override { return S_OK; }
+  } other;
+  EXPECT_EQ(::RegisterDragDrop(parent_, &other), DRAGDROP_E_ALREADYREGISTERED);
+  view_.reset();
+  EXPECT_TRUE(fake_state()["closed"].get<bool>());
+  EXPECT_EQ(::RegisterDragDrop(parent_, &other), S_OK) << "the view's target went with the view";
+  ::RevokeDragDrop(parent_);
+}
+
+// ---- The content host ----------------------------------------------------------------------------
+
+TEST_F(WebViewLayer, TheContentHostServesTheBuiltInFrontEndReadableByTheWindowsOrigin) {
+  open(kServiceAddress);
+  struct Case {
+    const char* uri;
+    const char* file;
+    const char* type;
+  } const cases[] = {
+      {"http://qorvelan.localhost/", "/index.html", "text/html"},
+      {"http://qorvelan.localhost", "/index.html", "text/html"},
+      {"http://qorvelan.localhost/no/such/page?x=1", "/index.html", "text/html"},
+  };
+  for (const Case& c : cases) {
+    const int id = fake_request({{"uri", c.uri}, {"method", "GET"}, {"headers", json::object()}});
+    ASSERT_GT(id, 0);
+    const json exchange = fake_exchange(id);
+    ASSERT_TRUE(exchange["completed"].get<bool>()) << c.uri;
+    EXPECT_EQ(exchange["deferrals"], 0) << "answered at once";
+    const json& response = exchange["response"];
+    ASSERT_TRUE(response.is_object()) << c.uri;
+    EXPECT_EQ(response["status"], 200);
+    EXPECT_EQ(response["reason"], "OK");
+    const auto headers = header_lines(response["headers"]);
+    EXPECT_EQ(headers.at("Content-Type"), c.type) << c.uri;
+    EXPECT_EQ(headers.at("Access-Control-Allow-Origin"), "https://qorvelan.uz") << c.uri;
+    EXPECT_EQ(response["body"].get<std::string>(), frontend_file(c.file)) << c.uri;
+  }
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(WebViewLayer, AddressesOfOtherHostsAreLeftToTheWebView) {
+  open(kServiceAddress);
+  for (const char* uri : {"https://qorvelan.uz/app.js", "https://qorvelan.localhost/", "http://ipc.localhost:8080/greet",
+                          "http://x.ipc.localhost/greet"}) {
+    const json exchange = fake_exchange(fake_request({{"uri", uri}, {"method", "POST"}, {"headers", json::object()}}));
+    EXPECT_TRUE(exchange["completed"].get<bool>()) << uri;
+    EXPECT_TRUE(exchange["response"].is_null()) << uri;
+  }
+  EXPECT_TRUE(calls().empty());
+}
+
+// ---- The bridge host -----------------------------------------------------------------------------
+
+TEST_F(WebViewLayer, ABridgeCallWithTheRunsKeyIsAnsweredWhenItsAnswerArrives) {
+  open(kLocalAddress);
+  // Answered on a command worker: the request waits on its deferral until the loop delivers it.
+  const int id = fake_request(bridge_post("plugin%3Awindow%7Ctitle", kKey));
+  json exchange = fake_exchange(id);
+  EXPECT_EQ(exchange["deferrals"], 1);
+  EXPECT_FALSE(exchange["completed"].get<bool>()) << "not before the loop has run";
+  ASSERT_TRUE(pump_until([&] { return fake_exchange(id)["completed"].get<bool>(); }));
+  exchange = fake_exchange(id);
+  EXPECT_EQ(exchange["completions"], 1);
+  const json& response = exchange["response"];
+  ASSERT_TRUE(response.is_object());
+  EXPECT_EQ(response["status"], 200);
+  EXPECT_EQ(response["body"], "\"Fake title\"");
+  const auto headers = header_lines(response["headers"]);
+  EXPECT_EQ(headers.at("Qorvelan-Result"), "ok");
+  EXPECT_EQ(headers.at("Content-Type"), "application/json");
+  EXPECT_EQ(headers.at("Access-Control-Allow-Origin"), "http://qorvelan.localhost");
+  EXPECT_EQ(headers.at("Access-Control-Expose-Headers"), "Qorvelan-Result");
+  EXPECT_EQ(log_->plugin_runs.load(), 1);
+  EXPECT_EQ(calls(), json::array({{{"command", "plugin:window|title"},
+                                   {"page", kLocalAddress},
+                                   {"window", "main"},
+                                   {"webview", "main"}}}));
+
+  // Answered on the loop thread while the handler runs: complete before the handler returns.
+  const int echo = fake_request(bridge_post("echo", kKey, R"({"name":"Ünal","n":[1,2]})"));
+  exchange = fake_exchange(echo);
+  EXPECT_TRUE(exchange["completed"].get<bool>());
+  EXPECT_EQ(json::parse(exchange["response"]["body"].get<std::string>()), json::parse(R"({"name":"Ünal","n":[1,2]})"));
+
+  // A refusal of the permission table travels the same way, as an error.
+  const int refused = fake_request(bridge_post("plugin%3Ashell%7Copen", kKey));
+  ASSERT_TRUE(pump_until([&] { return fake_exchange(refused)["completed"].get<bool>(); }));
+  const json refusal = fake_exchange(refused)["response"];
+  EXPECT_EQ(header_lines(refusal["headers"]).at("Qorvelan-Result"), "error");
+  EXPECT_EQ(refusal["body"], "Command plugin:shell|open not allowed by ACL");
+}
+
+TEST_F(WebViewLayer, ABridgeCallWithAWrongOrNoKeyIsNeverAnswered) {
+  open(kLocalAddress);
+  const std::vector<int> ids = {fake_request(bridge_post("plugin%3Awindow%7Ctitle", "Qv7#key-0123456789aB")),
+                                fake_request(bridge_post("plugin%3Awindow%7Ctitle", std::nullopt)),
+                                fake_request(bridge_post("echo", ""))};
+  pump_for(500ms);
+  for (const int id : ids) {
+    const json exchange = fake_exchange(id);
+    EXPECT_FALSE(exchange["completed"].get<bool>()) << exchange.dump();
+    EXPECT_TRUE(exchange["response"].is_null()) << exchange.dump();
+  }
+  EXPECT_EQ(log_->plugin_runs.load(), 0);
+  std::lock_guard lock(log_->mutex);
+  EXPECT_EQ(log_->reports.size(), ids.size()) << "one diagnostic line per dropped call";
+  for (const auto& line : log_->reports) {
+    EXPECT_EQ(line, "Page call dropped: the call key is missing or wrong");
+  }
+}
+
+TEST_F(WebViewLayer, ThePreflightOfACrossOriginCallAllowsThePost) {
+  open(kServiceAddress);
+  const json exchange = fake_exchange(fake_request(
+      {{"uri", "http://ipc.localhost/greet"},
+       {"method", "OPTIONS"},
+       {"headers",
+        {{"Origin", "https://qorvelan.uz"},
+         {"Access-Control-Request-Method", "POST"},
+         {"Access-Control-Request-Headers", "content-type,qorvelan-callback,qorvelan-error,qorvelan-key"}}}}));
+  ASSERT_TRUE(exchange["completed"].get<bool>());
+  const json& response = exchange["response"];
+  EXPECT_EQ(response["status"], 204);
+  EXPECT_EQ(response["reason"], "No Content");
+  EXPECT_EQ(response["body"], "");
+  const auto headers = header_lines(response["headers"]);
+  EXPECT_EQ(headers.at("Access-Control-Allow-Origin"), "https://qorvelan.uz");
+  EXPECT_EQ(headers.at("Access-Control-Allow-Methods"), "POST");
+  EXPECT_EQ(headers.at("Access-Control-Allow-Headers"), "content-type,qorvelan-callback,qorvelan-error,qorvelan-key");
+  EXPECT_TRUE(calls().empty()) << "a preflight is no call";
+}
+
+TEST_F(WebViewLayer, MalformedBridgeRequestsAreAnsweredWithTheirError) {
+  open(kLocalAddress);
+  struct Case {
+    json request;
+    const char* error;
+  } const cases[] = {
+      {{{"uri", "http://ipc.localhost/echo"}, {"method", "GET"}, {"headers", json::object()}},
+       "the bridge accepts only POST, not GET"},
+      {bridge_post("echo", kKey, "{not json"), "the call's arguments are not valid JSON"},
+      {bridge_post("", kKey), "the call names no command"},
+      {bridge_post("echo", kKey, std::string(kMaxBridgeBody + 1, ' ')), "the call's arguments exceed 1048576 bytes"},
+  };
+  for (const Case& c : cases) {
+    const json exchange = fake_exchange(fake_request(c.request));
+    ASSERT_TRUE(exchange["completed"].get<bool>()) << c.error;
+    const json& response = exchange["response"];
+    EXPECT_EQ(response["status"], 200);
+    EXPECT_EQ(response["body"], c.error);
+    const auto headers = header_lines(response["headers"]);
+    EXPECT_EQ(headers.at("Qorvelan-Result"), "error");
+    EXPECT_EQ(headers.at("Content-Type"), "text/plain; charset=utf-8");
+  }
+  EXPECT_TRUE(calls().empty());
+}
+
+// ---- The fallback transport ----------------------------------------------------------------------
+
+json message_call(std::string command, json payload, std::string key, std::uint32_t callback = 4242) {
+  return {{"cmd", std::move(command)}, {"callback", callback}, {"error", callback + 1},
+          {"payload", std::move(payload)}, {"payloadKind", "json"}, {"options", json::object()},
+          {"key", std::move(key)}, {"primaryBlocked", true}};
+}
+
+std::vector<std::string> posted() { return fake_state()["posted_json"].get<std::vector<std::string>>(); }
+
+TEST_F(WebViewLayer, AMessageCallWithTheRunsKeyIsRepliedAsDataToItsCallback) {
+  open(kLocalAddress);
+  ASSERT_TRUE(fake_message(message_call("plugin:window|title", json::object(), kKey), kLocalAddress));
+  ASSERT_TRUE(pump_until([] { return posted().size() == 1; }));
+  EXPECT_EQ(json::parse(posted()[0]), json::parse(R"({"kind": "reply", "callback": 4242, "ok": true, "body": "Fake title"})"));
+  EXPECT_EQ(calls()[0]["page"], kLocalAddress);
+
+  // A reply that would be code if it were spliced into a script stays data: ASCII-only JSON.
+  const json hostile = {{"text", "</script><script>alert(1)</script>\xE2\x80\xA8'\"); x() //"}};
+  ASSERT_TRUE(fake_message(message_call("echo", hostile, kKey, 7), kLocalAddress));
+  ASSERT_EQ(posted().size(), 2u) << "own commands answer at once";
+  const std::string text = posted()[1];
+  for (const char c : text) EXPECT_LT(static_cast<unsigned char>(c), 0x80u) << text;
+  EXPECT_EQ(json::parse(text), json({{"kind", "reply"}, {"callback", 7}, {"ok", true}, {"body", hostile}}));
+
+  json bytes = message_call("echo", json::array({0, 255, 7}), kKey, 8);
+  bytes["payloadKind"] = "bytes";
+  ASSERT_TRUE(fake_message(bytes, kLocalAddress));
+  ASSERT_EQ(posted().size(), 3u);
+  EXPECT_EQ(json::parse(posted()[2]), json::parse(R"({"kind": "reply", "callback": 8, "ok": true, "body": [0, 255, 7]})"));
+}
+
+TEST_F(WebViewLayer, MessagesThatAreNoCallOrCarryAWrongKeyGetNoReply) {
+  open(kLocalAddress);
+  ASSERT_TRUE(fake_message(message_call("plugin:window|title", json::object(), "wrong"), kLocalAddress));
+  ASSERT_TRUE(fake_message(message_call("echo", json::object(), ""), kLocalAddress));
+  ASSERT_TRUE(fake_message("a page's own message", kLocalAddress));
+  ASSERT_TRUE(fake_message({{"cmd", "echo"}, {"key", kKey}}, kLocalAddress));  // no callback to answer
+  pump_for(500ms);
+  EXPECT_TRUE(posted().empty()) << fake_state()["posted_json"].dump();
+  EXPECT_EQ(log_->plugin_runs.load(), 0);
+}
+
+TEST_F(WebViewLayer, AMalformedMessageCallIsRejectedThroughItsCallback) {
+  open(kLocalAddress);
+  json no_command = message_call("", json::object(), kKey, 99);
+  ASSERT_TRUE(fake_message(no_command, kLocalAddress));
+  json bad_bytes = message_call("echo", json::array({1, 256}), kKey, 100);
+  bad_bytes["payloadKind"] = "bytes";
+  ASSERT_TRUE(fake_message(bad_bytes, kLocalAddress));
+  ASSERT_EQ(posted().size(), 2u);
+  EXPECT_EQ(json::parse(posted()[0]),
+            json::parse(R"({"kind": "reply", "callback": 99, "ok": false, "body": "the call names no command"})"));
+  EXPECT_EQ(json::parse(posted()[1]),
+            json::parse(R"({"kind": "reply", "callback": 100, "ok": false, "body": "the call's byte payload is malformed"})"));
+  EXPECT_TRUE(calls().empty());
+}
+
+// ---- The rules for the program's own hosts -------------------------------------------------------
+
+TEST(OwnHosts, OnlyTheExactOriginsOfTheTwoHostsAreOurs) {
+  using webview::OwnHost;
+  struct Case {
+    const char* address;
+    std::optional<OwnHost> host;
+  } const cases[] = {
+      {"http://qorvelan.localhost/", OwnHost::content},
+      {"http://QORVELAN.localhost/assets/app.css", OwnHost::content},
+      {"http://ipc.localhost/plugin%3Aapp%7Cversion", OwnHost::bridge},
+      {"http://ipc.localhost:80/greet", OwnHost::bridge},
+      {"https://ipc.localhost/greet", std::nullopt},
+      {"http://ipc.localhost:8080/greet", std::nullopt},
+      {"http://evil.qorvelan.localhost/", std::nullopt},
+      {"http://qorvelan.localhost.evil/", std::nullopt},
+      {"https://qorvelan.uz/", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(webview::own_host_of(url::parse(c.address).value()), c.host) << c.address;
+  EXPECT_EQ(webview::request_filter(OwnHost::content), L"http://qorvelan.localhost/*");
+  EXPECT_EQ(webview::request_filter(OwnHost::bridge), L"http://ipc.localhost/*");
+}
+
+TEST(OwnHosts, AHeaderValueCannotStartAHeaderOfItsOwn) {
+  const SchemeResponse response{.status = 200,
+                                .content_type = "text/plain",
+                                .headers = {{"Access-Control-Allow-Origin", "https://a.example\r\nSet-Cookie: x=1"},
+                                            {"Qorvelan-Result", "ok"}},
+                                .body = ""};
+  EXPECT_EQ(webview::response_header_block(response),
+            "Content-Type: text/plain\r\nAccess-Control-Allow-Origin: https://a.example  Set-Cookie: x=1\r\n"
+            "Qorvelan-Result: ok");
+}
+
+}  // namespace
+}  // namespace qv::framework::win32
