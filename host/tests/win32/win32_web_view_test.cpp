@@ -267,7 +267,8 @@ TEST_F(WebViewLayer, RoutesBothHostsAndInjectsTheBridgeBeforeTheWindowsScriptsAn
   ASSERT_EQ(scripts.size(), 4u) << scripts.dump(1);
   const std::string channel = scripts[0], bridge = scripts[1], cleanup = scripts[2], own = scripts[3];
   EXPECT_NE(channel.find("chrome.webview"), std::string::npos);
-  EXPECT_NE(channel.find("'qorvelanIpc'"), std::string::npos);
+  EXPECT_NE(channel.find("handlers['qorvelanIpc'] = handler;"), std::string::npos) << channel;
+  EXPECT_EQ(channel.find("__HANDLER_NAME__"), std::string::npos) << channel;
   EXPECT_NE(bridge.find(std::string("\"key\":\"") + kKey + "\""), std::string::npos) << "the run's key is in the bridge";
   EXPECT_NE(bridge.find("\"ipcBase\":\"http://ipc.localhost/\""), std::string::npos);
   EXPECT_NE(bridge.find("\"messageHandler\":\"qorvelanIpc\""), std::string::npos);

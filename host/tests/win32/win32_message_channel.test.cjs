@@ -1,0 +1,129 @@
+// The page side of the fallback transport in the system web view: the message channel script, the
+// page bridge and the cleanup script, run in that order in a context shaped like the web view's page
+// (a `chrome.webview` message port, a fetch that the engine refuses). The host's side is played here.
+//
+// Usage: node --test win32_message_channel.test.cjs  (QV_SOURCE_DIR names the repository root)
+
+'use strict';
+
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const test = require('node:test');
+const vm = require('node:vm');
+const { webcrypto } = require('node:crypto');
+
+const root = process.env.QV_SOURCE_DIR || path.resolve(__dirname, '../../..');
+const read = (relative) => fs.readFileSync(path.join(root, relative), 'utf8');
+const channelSource = read('host/src/framework/win32/webview/scripts/message_channel.js')
+  .replace('__HANDLER_NAME__', "'qorvelanIpc'");
+const cleanupSource = read('host/src/framework/win32/webview/scripts/message_channel_cleanup.js');
+const bridgeSource = read('host/src/framework/scripts/bridge.js').replace(
+  '__QORVELAN_BRIDGE_CONFIG__',
+  JSON.stringify({
+    key: 'run-key-0123456789ab',
+    window: 'main',
+    webview: 'main',
+    ipcBase: 'http://ipc.localhost/',
+    schemeBases: { qorvelan: 'http://qorvelan.localhost/', ipc: 'http://ipc.localhost/' },
+    messageHandler: 'qorvelanIpc',
+  }),
+);
+
+// A page of the web view: what the page posts is recorded; the host answers with deliver().
+function makePage({ fetchRefused = true } = {}) {
+  const port = new EventTarget();
+  const posted = [];
+  const fetches = [];
+  port.postMessage = (message) => posted.push(JSON.parse(JSON.stringify(message)));
+  const page = {
+    chrome: { webview: port },
+    crypto: webcrypto,
+    setTimeout,
+    console,
+  };
+  if (fetchRefused) {
+    page.fetch = (address, init) => {
+      fetches.push({ address, init });
+      return Promise.reject(new TypeError('Failed to fetch'));
+    };
+  }
+  page.window = page;
+  const context = vm.createContext(page);
+  for (const source of [channelSource, bridgeSource, cleanupSource]) vm.runInContext(source, context);
+  const deliver = (data) => {
+    const event = new Event('message');
+    event.data = data;
+    port.dispatchEvent(event);
+  };
+  return { page, posted, fetches, deliver, run: (code) => vm.runInContext(code, context) };
+}
+
+const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
+
+test('the channel is gone from the page once the bridge holds it', () => {
+  const { page, run } = makePage();
+  assert.equal(Object.getOwnPropertyDescriptor(page, 'webkit'), undefined);
+  assert.equal(run('typeof window.webkit'), 'undefined');
+  assert.equal(run('window.isQorvelanDesktop'), true);
+  assert.equal(run('typeof window.__qorvelan.call'), 'function');
+});
+
+test('a call the engine refuses to fetch goes out as one message and settles with the reply', async () => {
+  const { posted, fetches, deliver, run } = makePage();
+  const result = run("window.__qorvelan.call('plugin:window|title', { a: 1 })");
+  await settle();
+  assert.equal(fetches.length, 1, 'the primary transport was tried first');
+  assert.equal(fetches[0].address, 'http://ipc.localhost/plugin%3Awindow%7Ctitle');
+  assert.equal(posted.length, 1);
+  const call = posted[0];
+  assert.deepEqual(
+    { ...call, callback: 0, error: 0 },
+    { cmd: 'plugin:window|title', callback: 0, error: 0, payload: { a: 1 }, payloadKind: 'json', options: {},
+      key: 'run-key-0123456789ab', primaryBlocked: true },
+  );
+  deliver({ kind: 'reply', callback: call.callback + 1, ok: true, body: 'not this call' });
+  deliver({ kind: 'reply', callback: call.callback, ok: true, body: 'Fake title' });
+  deliver({ kind: 'reply', callback: call.callback, ok: true, body: 'a second reply' });
+  assert.equal(await result, 'Fake title');
+
+  // The document keeps to the message channel afterwards; an error reply rejects.
+  const refused = run("window.__qorvelan.call('plugin:shell|open', new Uint8Array([1, 2, 255]))");
+  await settle();
+  assert.equal(fetches.length, 1);
+  assert.equal(posted.length, 2);
+  assert.deepEqual([posted[1].payloadKind, posted[1].payload], ['bytes', [1, 2, 255]]);
+  deliver({ kind: 'reply', callback: posted[1].callback, ok: false, body: 'Command plugin:shell|open not allowed by ACL' });
+  await assert.rejects(refused, (error) => error === 'Command plugin:shell|open not allowed by ACL');
+});
+
+test('a page without fetch uses the message channel from the start', async () => {
+  const { posted, deliver, run } = makePage({ fetchRefused: false });
+  const result = run("window.__qorvelan.call('greet', { name: 'Ali' })");
+  await settle();
+  assert.equal(posted.length, 1);
+  deliver({ kind: 'reply', callback: posted[0].callback, ok: true, body: { text: '</script>\u2028' } });
+  assert.deepEqual(await result, { text: '</script>\u2028' });
+});
+
+test('a call the host drops stays pending', async () => {
+  const { posted, run } = makePage();
+  let settled = false;
+  run("window.__qorvelan.call('greet', {})").then(() => { settled = true; }, () => { settled = true; });
+  await settle();
+  assert.equal(posted.length, 1);
+  await new Promise((resolve) => setTimeout(resolve, 120));
+  assert.equal(settled, false);
+});
+
+test('window events reach the page subscribers of their name', async () => {
+  const { deliver, run } = makePage();
+  run("window.received = []; window.__qorvelan.events.listen('qorvelan://drag-drop', (e) => window.received.push(e));");
+  deliver({ kind: 'event', event: 'qorvelan://drag-drop', payload: { paths: ['C:\\a.txt'], position: { x: 3, y: 4 } } });
+  deliver({ kind: 'event', event: 'qorvelan://drag-leave', payload: null });
+  deliver({ kind: 'event', event: 42, payload: null });
+  deliver('a plain text message');
+  assert.deepEqual(JSON.parse(run('JSON.stringify(window.received)')), [
+    { event: 'qorvelan://drag-drop', payload: { paths: ['C:\\a.txt'], position: { x: 3, y: 4 } } },
+  ]);
+});
