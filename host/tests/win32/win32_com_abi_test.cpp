@@ -58,6 +58,16 @@ static_assert(published<ICoreWebView2NavigationStartingEventHandler>("9adbe429-f
 static_assert(published<ICoreWebView2NewWindowRequestedEventHandler>("d4c185fe-c81c-4989-97af-2d3fa7ab5651", 4));
 static_assert(published<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
     "b99369f3-9b11-47b5-bc6f-8e7895fcea17", 4));
+static_assert(published<ICoreWebView2WebResourceRequestedEventArgs>("453e667f-12c7-49d4-be6d-ddbe7956f57a", 8));
+static_assert(published<ICoreWebView2WebResourceRequest>("97055cd4-512c-4264-8b5f-e3f446cea6a5", 10));
+static_assert(published<ICoreWebView2WebResourceResponse>("aafcc94f-fa27-48fd-97df-830ef75aaec9", 10));
+static_assert(published<ICoreWebView2HttpRequestHeaders>("e86cac0e-5523-465c-b536-8fb9fc8c8c60", 9));
+static_assert(published<ICoreWebView2HttpResponseHeaders>("03c5ff5a-9b45-4a88-881c-89a9f328619c", 8));
+static_assert(published<ICoreWebView2HttpHeadersCollectionIterator>("0702fc30-f43b-47bb-ab52-a42cb552ad9f", 6));
+static_assert(published<ICoreWebView2Deferral>("c10e7f7b-b585-46f0-a623-8befbf3e4ee0", 4));
+static_assert(published<ICoreWebView2WebMessageReceivedEventArgs>("0f99a40c-e962-4207-9e92-e3d542eff849", 6));
+static_assert(published<ICoreWebView2WebResourceRequestedEventHandler>("ab00b74c-15f1-4646-80e8-e76341d25d71", 4));
+static_assert(published<ICoreWebView2WebMessageReceivedEventHandler>("57213f19-00e6-49fa-8e07-898ea01ecbd2", 4));
 
 // No two declarations share an identifier (a copy-and-paste slip would).
 constexpr std::array kDeclaredIids = {
@@ -69,7 +79,12 @@ constexpr std::array kDeclaredIids = {
     ICoreWebView2NewWindowRequestedEventArgs::kIid, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::kIid,
     ICoreWebView2CreateCoreWebView2ControllerCompletedHandler::kIid, ICoreWebView2NavigationStartingEventHandler::kIid,
     ICoreWebView2NewWindowRequestedEventHandler::kIid,
-    ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler::kIid};
+    ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler::kIid,
+    ICoreWebView2WebResourceRequestedEventArgs::kIid, ICoreWebView2WebResourceRequest::kIid,
+    ICoreWebView2WebResourceResponse::kIid, ICoreWebView2HttpRequestHeaders::kIid,
+    ICoreWebView2HttpResponseHeaders::kIid, ICoreWebView2HttpHeadersCollectionIterator::kIid,
+    ICoreWebView2Deferral::kIid, ICoreWebView2WebMessageReceivedEventArgs::kIid,
+    ICoreWebView2WebResourceRequestedEventHandler::kIid, ICoreWebView2WebMessageReceivedEventHandler::kIid};
 constexpr bool all_distinct() {
   for (std::size_t i = 0; i < kDeclaredIids.size(); ++i) {
     for (std::size_t j = i + 1; j < kDeclaredIids.size(); ++j) {
@@ -155,6 +170,22 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2EnvironmentOptions6::get_AreBrowserExtensionsEnabled), 3,
        "get_AreBrowserExtensionsEnabled"},
       {vtable_slot(&ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::Invoke), 3, "handler Invoke"},
+      {vtable_slot(&ICoreWebView2Environment::CreateWebResourceResponse), 4, "CreateWebResourceResponse"},
+      {vtable_slot(&ICoreWebView2::get_Source), 4, "get_Source"},
+      {vtable_slot(&ICoreWebView2WebResourceRequestedEventArgs::get_Request), 3, "get_Request"},
+      {vtable_slot(&ICoreWebView2WebResourceRequestedEventArgs::put_Response), 5, "put_Response"},
+      {vtable_slot(&ICoreWebView2WebResourceRequestedEventArgs::GetDeferral), 6, "GetDeferral"},
+      {vtable_slot(&ICoreWebView2WebResourceRequest::get_Uri), 3, "request get_Uri"},
+      {vtable_slot(&ICoreWebView2WebResourceRequest::get_Method), 5, "get_Method"},
+      {vtable_slot(&ICoreWebView2WebResourceRequest::get_Content), 7, "get_Content"},
+      {vtable_slot(&ICoreWebView2WebResourceRequest::get_Headers), 9, "get_Headers"},
+      {vtable_slot(&ICoreWebView2HttpRequestHeaders::GetHeader), 3, "GetHeader"},
+      {vtable_slot(&ICoreWebView2HttpRequestHeaders::Contains), 5, "Contains"},
+      {vtable_slot(&ICoreWebView2Deferral::Complete), 3, "Complete"},
+      {vtable_slot(&ICoreWebView2WebMessageReceivedEventArgs::get_Source), 3, "message get_Source"},
+      {vtable_slot(&ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson), 4, "get_WebMessageAsJson"},
+      {vtable_slot(&ICoreWebView2WebResourceRequestedEventHandler::Invoke), 3, "resource handler Invoke"},
+      {vtable_slot(&ICoreWebView2WebMessageReceivedEventHandler::Invoke), 3, "message handler Invoke"},
       {vtable_slot(&IUnknown::Release), 2, "IUnknown::Release"},
   };
   for (const Expected& e : table) EXPECT_EQ(e.actual, e.published) << e.name;
