@@ -1,8 +1,12 @@
 #pragma once
-// Decisions a window asks of the program: may a top-level navigation proceed, and what to do with
-// a page's request for a new window. Called on the loop thread.
+// Decisions a window asks of the program: may a top-level navigation proceed, what to do with
+// a page's request for a new window, and what to show when its page cannot be shown. Called on the
+// loop thread.
 
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "url/url.hpp"
 
@@ -20,5 +24,54 @@ enum class NewWindowAnswer {
 struct WindowFeatures {};  // requested features; no decision here looks at them
 
 using NewWindowHook = std::function<NewWindowAnswer(const url::Url&, const WindowFeatures&)>;
+
+// ---- a page that could not be shown ---------------------------------------------------------
+
+// What the window does about it.
+struct PageRecovery {
+  enum class Action {
+    engine_default,  // leave it to the web engine (nothing for a cancelled load)
+    reload,          // load the failed page again
+    show_page,       // show `html` in place of the failed page
+  };
+  Action action = Action::engine_default;
+  // show_page: a complete HTML document. Its base address is the failed page's, so a link to "" (or a
+  // reload) asks for that page again; it is not a navigation to the local content origin.
+  std::string html;
+  // show_page: while the page is shown, the failed address is loaded again this often, and when the
+  // network comes back if `retry_when_online`. A page that loads ends the retries.
+  std::optional<std::chrono::milliseconds> retry_every;
+  bool retry_when_online = false;
+};
+
+// Why the web content process of the window ended.
+enum class WebProcessEnd {
+  crashed,
+  exceeded_memory_limit,
+};
+
+struct WebProcessGone {
+  WebProcessEnd reason = WebProcessEnd::crashed;
+  std::string address;  // the page it was showing
+};
+
+// How a top-level load failed, as far as a decision needs it.
+enum class LoadFailureKind {
+  cancelled,    // stopped by the user, by a newer load or by the program
+  interrupted,  // a policy decision took the load over: a cancelled navigation, a download
+  network,      // no network, name not resolved, connection refused, reset or timed out
+  tls,          // the server's certificate was not accepted (never bypassed)
+  other,        // anything else the engine reports for the load
+};
+
+struct LoadFailure {
+  LoadFailureKind kind = LoadFailureKind::other;
+  std::string address;      // the address that failed
+  std::string description;  // the engine's text, for a diagnostic line
+  bool page_shown = false;  // the window already showed a retrying page for a failure before this one
+};
+
+using WebProcessGoneHook = std::function<PageRecovery(const WebProcessGone&)>;
+using LoadFailedHook = std::function<PageRecovery(const LoadFailure&)>;
 
 }  // namespace qv::framework

@@ -62,6 +62,16 @@ WindowBuilder& WindowBuilder::on_new_window(NewWindowHook hook) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::on_web_process_gone(WebProcessGoneHook hook) {
+  options_.on_web_process_gone = std::move(hook);
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::on_load_failed(LoadFailedHook hook) {
+  options_.on_load_failed = std::move(hook);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::environment(WebViewEnvironment environment) {
   options_.environment = std::move(environment);
   return *this;

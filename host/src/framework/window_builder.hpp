@@ -26,6 +26,8 @@ class WindowBuilder {
   WindowBuilder& center();
   WindowBuilder& on_navigation(NavigationHook hook);
   WindowBuilder& on_new_window(NewWindowHook hook);
+  WindowBuilder& on_web_process_gone(WebProcessGoneHook hook);
+  WindowBuilder& on_load_failed(LoadFailedHook hook);
   WindowBuilder& environment(WebViewEnvironment environment);
 
   [[nodiscard]] const WindowOptions& options() const { return options_; }

@@ -38,6 +38,8 @@ struct WindowOptions {
   bool centred = false;
   NavigationHook on_navigation;
   NewWindowHook on_new_window;
+  WebProcessGoneHook on_web_process_gone;  // unset: the engine's default (a blank view)
+  LoadFailedHook on_load_failed;           // unset: the engine's own error page
   WebViewEnvironment environment;
 };
 

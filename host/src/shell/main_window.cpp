@@ -1,7 +1,9 @@
 #include "shell/main_window.hpp"
 
+#include <memory>
 #include <string>
 
+#include "base/diagnostics.hpp"
 #include "definition/service_settings.hpp"
 #include "desktop/webview_environment.hpp"
 #include "framework/window_builder.hpp"
@@ -9,6 +11,7 @@
 #include "shell/link_policy.hpp"
 #include "shell/link_policy_env.hpp"
 #include "shell/link_policy_scripts.hpp"
+#include "shell/page_recovery.hpp"
 #include "url/url.hpp"
 
 namespace qv::shell {
@@ -25,6 +28,11 @@ framework::WebViewEnvironment main_window_environment(std::string_view identifie
       .browser_arguments = desktop::browser_arguments({.autoplay = true, .proxy = std::nullopt}),
       .language = desktop::user_ui_locale_name(),
   };
+}
+
+framework::PageRecovery carry_out(RecoveryDecision decision) {
+  if (decision.line) base::write_line(base::Stream::err, *decision.line);
+  return std::move(decision.recovery);
 }
 
 }  // namespace
@@ -52,6 +60,13 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
                    .on_new_window([](const url::Url& target, const framework::WindowFeatures&) {
                      SystemLinkEnv env;
                      return decide_new_window(target, definition::service_domain(), env);
+                   })
+                   .on_web_process_gone([policy = std::make_shared<WebProcessCrashPolicy>()](
+                                            const framework::WebProcessGone& gone) {
+                     return carry_out(decide_web_process_gone(gone, *policy, RecoveryClock::now()));
+                   })
+                   .on_load_failed([](const framework::LoadFailure& failure) {
+                     return carry_out(decide_load_failure(failure));
                    })
                    .environment(main_window_environment(app.context().identity.identifier))
                    .build();

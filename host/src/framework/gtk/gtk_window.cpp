@@ -9,6 +9,7 @@
 
 #include "framework/backend.hpp"
 #include "framework/bridge_script.hpp"
+#include "framework/gtk/gtk_page_recovery.hpp"
 #include "framework/gtk/gtk_state.hpp"
 #include "framework/gtk/gtk_webview.hpp"
 
@@ -20,6 +21,7 @@ struct NativeWindow {
   NavigationHook on_navigation;
   NewWindowHook on_new_window;
   std::unique_ptr<ViewBridge> bridge;  // the view points at it while the window exists
+  std::unique_ptr<PageRecoveryWatch> recovery;  // crash and load-failure handling of the view
 };
 
 namespace {
@@ -33,6 +35,7 @@ std::vector<std::shared_ptr<NativeWindow>>& open_windows() {
 void on_destroy(GtkWidget*, gpointer data) {
   auto* native = static_cast<NativeWindow*>(data);
   if (native->view != nullptr) detach_view_bridge(native->view);  // late requests find no bridge
+  native->recovery.reset();  // no retry outlives the window
   native->window = nullptr;
   native->view = nullptr;
   auto& windows = open_windows();
@@ -183,6 +186,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
       .scheme_bases = {{std::string(kContentScheme), scheme_base_address(kContentScheme)},
                        {std::string(kBridgeScheme), scheme_base_address(kBridgeScheme)}},
       .message_handler = kMessageHandlerName,
+      .message_first = true,  // the script-message channel answers several times faster than the scheme POST
   };
   std::vector<InitScript> scripts{{compose_bridge_script(bridge_config), true}};
   scripts.insert(scripts.end(), options.init_scripts.begin(), options.init_scripts.end());
@@ -220,6 +224,8 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), native.get());
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), native.get());
   g_signal_connect(view, "create", G_CALLBACK(on_create), native.get());
+  native->recovery = std::make_unique<PageRecoveryWatch>(view, std::string(options.address.href()),
+                                                         options.on_web_process_gone, options.on_load_failed);
   open_windows().push_back(native);
 
   if (options.fullscreen) gtk_window_fullscreen(window);
