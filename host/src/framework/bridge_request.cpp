@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/utf.hpp"
+
 namespace qv::framework {
 
 namespace {
@@ -25,6 +27,23 @@ std::string lower_media_type(std::string_view content_type) {
   return lower;
 }
 
+// The JSON kind, as a refusal names it.
+std::string_view json_kind(const nlohmann::json& value) {
+  switch (value.type()) {
+    case nlohmann::json::value_t::null: return "null";
+    case nlohmann::json::value_t::boolean: return "a boolean";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float: return "a number";
+    case nlohmann::json::value_t::string: return "a string";
+    case nlohmann::json::value_t::array: return "an array";
+    case nlohmann::json::value_t::object: return "an object";
+    case nlohmann::json::value_t::binary:
+    case nlohmann::json::value_t::discarded: break;
+  }
+  return "not a JSON value";
+}
+
 }  // namespace
 
 std::string percent_decode(std::string_view text) {
@@ -45,13 +64,39 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
+tl::expected<std::string, std::string> decode_command_name(std::string_view encoded) {
+  // Checked before decoding, so an endless path costs no more than the limit: a name of n bytes has at
+  // most 3n encoded characters.
+  if (encoded.size() > 3 * kMaxCommandName) {
+    return tl::unexpected("the command name is longer than " + std::to_string(kMaxCommandName) + " bytes");
+  }
+  for (std::size_t i = 0; i < encoded.size(); ++i) {
+    if (encoded[i] != '%') continue;
+    if (i + 2 >= encoded.size()) {
+      return tl::unexpected(std::string("the command name has an incomplete percent escape"));
+    }
+    if (hex_value(encoded[i + 1]) < 0 || hex_value(encoded[i + 2]) < 0) {
+      return tl::unexpected(std::string("the command name has an invalid percent escape"));
+    }
+    i += 2;
+  }
+  std::string name = percent_decode(encoded);
+  if (name.empty()) return tl::unexpected(std::string("the call names no command"));
+  if (name.size() > kMaxCommandName) {
+    return tl::unexpected("the command name is longer than " + std::to_string(kMaxCommandName) + " bytes");
+  }
+  if (!base::is_valid_utf8(name)) return tl::unexpected(std::string("the command name is not valid UTF-8"));
+  return name;
+}
+
 tl::expected<PageCall, std::string> decode_bridge_request(const BridgeHttpRequest& request) {
   if (request.method != "POST") return tl::unexpected("the bridge accepts only POST, not " + std::string(request.method));
   std::string_view path = request.path;
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
   PageCall call;
-  call.command = percent_decode(path);
-  if (call.command.empty()) return tl::unexpected(std::string("the call names no command"));
+  auto command = decode_command_name(path);
+  if (!command) return tl::unexpected(std::move(command.error()));
+  call.command = std::move(*command);
   call.key = std::string(request.key.value_or(""));
   if (request.body.size() > kMaxBridgeBody) {
     return tl::unexpected("the call's arguments exceed " + std::to_string(kMaxBridgeBody) + " bytes");
@@ -69,6 +114,10 @@ tl::expected<PageCall, std::string> decode_bridge_request(const BridgeHttpReques
   }
   nlohmann::json args = nlohmann::json::parse(request.body, nullptr, /*allow_exceptions=*/false);
   if (args.is_discarded()) return tl::unexpected(std::string("the call's arguments are not valid JSON"));
+  // Commands take their arguments by name; a list of values goes as bytes.
+  if (!args.is_object()) {
+    return tl::unexpected("the call's arguments must be a JSON object, not " + std::string(json_kind(args)));
+  }
   call.payload = std::move(args);
   return call;
 }

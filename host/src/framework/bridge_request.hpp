@@ -14,6 +14,8 @@
 namespace qv::framework {
 
 inline constexpr std::size_t kMaxBridgeBody = 1024u * 1024u;
+// Longest command name, in bytes once decoded; the longest real one is a few dozen.
+inline constexpr std::size_t kMaxCommandName = 256;
 inline constexpr std::string_view kKeyHeader = "Qorvelan-Key";
 inline constexpr std::string_view kCallbackHeader = "Qorvelan-Callback";
 inline constexpr std::string_view kErrorHeader = "Qorvelan-Error";
@@ -28,7 +30,9 @@ struct BridgeHttpRequest {
 };
 
 // Fills command, payload and key; the caller adds the page address and labels.
-// Error: a text for the page (the request is malformed).
+// Error: a text for the page (the request is malformed): a method other than POST; a command path that
+// is empty, longer than kMaxCommandName, not correctly percent-encoded or not UTF-8; a body over
+// kMaxBridgeBody; a content type other than JSON or bytes; JSON that does not parse or is not an object.
 [[nodiscard]] tl::expected<PageCall, std::string> decode_bridge_request(const BridgeHttpRequest& request);
 
 struct BridgeHttpReply {
@@ -41,5 +45,9 @@ struct BridgeHttpReply {
 
 // Decodes %XX sequences; malformed ones are kept as they are.
 [[nodiscard]] std::string percent_decode(std::string_view text);
+
+// The command name of a bridge path (without its leading "/"): every "%" must start a %XX sequence, and
+// the decoded name must be UTF-8 of 1 to kMaxCommandName bytes. Error: a text for the page.
+[[nodiscard]] tl::expected<std::string, std::string> decode_command_name(std::string_view encoded);
 
 }  // namespace qv::framework

@@ -35,22 +35,68 @@ TEST(BridgeRequest, DecodesCommandKeyAndPayload) {
   EXPECT_EQ(decode_bridge_request(no_key)->key, "");
 }
 
-TEST(BridgeRequest, RefusesMalformedCalls) {
-  const struct {
-    const char* what;
-    BridgeHttpRequest request;
-  } cases[] = {
-      {"GET", {.method = "GET", .path = "/greet", .content_type = std::nullopt, .key = "k", .body = ""}},
-      {"no command", post("/", "{}")},
-      {"invalid JSON", post("/greet", "{\"name\":")},
-      {"unknown content type", post("/greet", "x", "text/html")},
-  };
-  for (const auto& c : cases) EXPECT_FALSE(decode_bridge_request(c.request)) << c.what;
-
+TEST(BridgeRequest, RefusesMalformedCallsWithATextSayingWhy) {
+  const std::string longest(kMaxCommandName, 'a');
   const std::string big(kMaxBridgeBody + 1, ' ');
-  const auto too_big = decode_bridge_request(post("/greet", big));
-  ASSERT_FALSE(too_big);
-  EXPECT_NE(too_big.error().find("exceed"), std::string::npos);
+  // Owned texts: the request only views them.
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string body;
+    std::string type = "application/json";
+    std::string_view method = "POST";
+  };
+  const std::pair<Case, std::string_view> cases[] = {
+      {{"GET", "/greet", "", "application/json", "GET"}, "the bridge accepts only POST, not GET"},
+      {{"no command", "/", "{}"}, "the call names no command"},
+      {{"empty path", "", "{}"}, "the call names no command"},
+      {{"name one byte too long", "/" + longest + "a", "{}"}, "the command name is longer than 256 bytes"},
+      {{"escaped name one byte too long", "/" + longest + "%41", "{}"},
+       "the command name is longer than 256 bytes"},
+      {{"endless path", "/" + std::string(100000, '%'), "{}"}, "the command name is longer than 256 bytes"},
+      {{"lone percent", "/greet%", "{}"}, "the command name has an incomplete percent escape"},
+      {{"short escape", "/greet%4", "{}"}, "the command name has an incomplete percent escape"},
+      {{"not hex", "/gr%zzeet", "{}"}, "the command name has an invalid percent escape"},
+      {{"half hex", "/greet%4g", "{}"}, "the command name has an invalid percent escape"},
+      {{"escaped invalid UTF-8", "/greet%ff", "{}"}, "the command name is not valid UTF-8"},
+      {{"escaped surrogate", "/%ed%a0%80", "{}"}, "the command name is not valid UTF-8"},
+      {{"body over the limit", "/greet", big}, "the call's arguments exceed 1048576 bytes"},
+      {{"invalid JSON", "/greet", "{\"name\":"}, "the call's arguments are not valid JSON"},
+      {{"trailing garbage", "/greet", "{} {}"}, "the call's arguments are not valid JSON"},
+      {{"number", "/greet", "5"}, "the call's arguments must be a JSON object, not a number"},
+      {{"string", "/greet", "\"Aziz\""}, "the call's arguments must be a JSON object, not a string"},
+      {{"array", "/greet", "[1,2]"}, "the call's arguments must be a JSON object, not an array"},
+      {{"null", "/greet", "null"}, "the call's arguments must be a JSON object, not null"},
+      {{"boolean", "/greet", "true"}, "the call's arguments must be a JSON object, not a boolean"},
+      {{"unknown content type", "/greet", "x", "text/html"}, "unsupported content type text/html"},
+      {{"form", "/greet", "name=x", "application/x-www-form-urlencoded; charset=utf-8"},
+       "unsupported content type application/x-www-form-urlencoded"},
+  };
+  for (const auto& [c, error] : cases) {
+    const auto decoded = decode_bridge_request(
+        {.method = c.method, .path = c.path, .content_type = c.type, .key = "k", .body = c.body});
+    ASSERT_FALSE(decoded) << c.what;
+    EXPECT_EQ(decoded.error(), error) << c.what;
+  }
+}
+
+TEST(BridgeRequest, CommandNamesAtTheLimitsAreAccepted) {
+  const std::string longest(kMaxCommandName, 'a');
+  const struct {
+    std::string path;
+    std::string command;
+  } cases[] = {
+      {"/" + longest, longest},
+      {"/" + std::string(kMaxCommandName, 'x').replace(0, 3, "%41"), "A" + std::string(kMaxCommandName - 3, 'x')},
+      {"/" + std::string(kMaxCommandName / 2, 'b') + "%C3%A9", std::string(kMaxCommandName / 2, 'b') + "\xc3\xa9"},
+      {"/%00", std::string(1, '\0')},
+      {"greet", "greet"},
+  };
+  for (const auto& c : cases) {
+    const auto decoded = decode_bridge_request(post(c.path, "{}"));
+    ASSERT_TRUE(decoded) << c.path << ": " << decoded.error();
+    EXPECT_EQ(decoded->command, c.command);
+  }
 }
 
 TEST(BridgeRequest, PercentDecodingKeepsMalformedSequences) {
