@@ -37,13 +37,10 @@ tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& 
 }
 
 nlohmann::json encode_bridge_message_reply(const CallAnswer& answer) {
-  nlohmann::json body;
   if (const auto* bytes = std::get_if<Bytes>(&answer.body)) {
-    body = *bytes;
-  } else {
-    body = std::get<nlohmann::json>(answer.body);
+    return {{"ok", answer.ok}, {"body", *bytes}, {"bytes", true}};
   }
-  return {{"ok", answer.ok}, {"body", std::move(body)}};
+  return {{"ok", answer.ok}, {"body", std::get<nlohmann::json>(answer.body)}};
 }
 
 }  // namespace qv::framework

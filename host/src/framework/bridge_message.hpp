@@ -20,7 +20,8 @@ inline constexpr std::size_t kMaxBridgeMessage = 4 * kMaxBridgeBody;
 // Error: a text for the page (the message is malformed).
 [[nodiscard]] tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& message);
 
-// {"ok": bool, "body": value}; a byte answer becomes an array of numbers.
+// {"ok": bool, "body": value}; a byte answer becomes an array of numbers, marked "bytes": true so the
+// page can turn it back into bytes.
 [[nodiscard]] nlohmann::json encode_bridge_message_reply(const CallAnswer& answer);
 
 }  // namespace qv::framework

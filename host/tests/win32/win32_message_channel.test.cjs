@@ -97,6 +97,29 @@ test('a call the engine refuses to fetch goes out as one message and settles wit
   await assert.rejects(refused, (error) => error === 'Command plugin:shell|open not allowed by ACL');
 });
 
+test('the channel alone hands the bridge each reply as it came, byte marker included', async () => {
+  const port = new EventTarget();
+  const posted = [];
+  port.postMessage = (message) => posted.push(message);
+  const page = { chrome: { webview: port } };
+  page.window = page;
+  const context = vm.createContext(page);
+  vm.runInContext(channelSource, context);
+  const handler = vm.runInContext('window.webkit.messageHandlers.qorvelanIpc', context);
+  const first = handler.postMessage({ cmd: 'a', callback: 1 });
+  const second = handler.postMessage({ cmd: 'b', callback: 2 });
+  assert.deepEqual(posted.map((m) => m.cmd), ['a', 'b']);
+  const deliver = (data) => {
+    const event = new Event('message');
+    event.data = data;
+    port.dispatchEvent(event);
+  };
+  deliver({ kind: 'reply', callback: 2, ok: true, body: [0, 255], bytes: true });
+  deliver({ kind: 'reply', callback: 1, ok: 'yes', body: 'x' });
+  assert.deepEqual({ ...(await second) }, { ok: true, body: [0, 255], bytes: true });
+  assert.deepEqual({ ...(await first) }, { ok: false, body: 'x', bytes: false });
+});
+
 test('a page without fetch uses the message channel from the start', async () => {
   const { posted, deliver, run } = makePage({ fetchRefused: false });
   const result = run("window.__qorvelan.call('greet', { name: 'Ali' })");

@@ -486,7 +486,7 @@ TEST_F(WebViewLayer, AMessageCallWithTheRunsKeyIsRepliedAsDataToItsCallback) {
   bytes["payloadKind"] = "bytes";
   ASSERT_TRUE(fake_message(bytes, kLocalAddress));
   ASSERT_EQ(posted().size(), 3u);
-  EXPECT_EQ(json::parse(posted()[2]), json::parse(R"({"kind": "reply", "callback": 8, "ok": true, "body": [0, 255, 7]})"));
+  EXPECT_EQ(json::parse(posted()[2]), json::parse(R"({"kind": "reply", "callback": 8, "ok": true, "body": [0, 255, 7], "bytes": true})"));
 }
 
 TEST_F(WebViewLayer, MessagesThatAreNoCallOrCarryAWrongKeyGetNoReply) {

@@ -2,8 +2,9 @@
 // The bridge posts its fallback calls through a handler whose postMessage returns a promise of the
 // reply; the engine has a one-way message channel in each direction, so replies (carrying the call's
 // answer-callback identifier) are paired with their calls here. The host's messages are data only:
-//   {"kind": "reply", "callback": id, "ok": bool, "body": value}  settles the call that sent `callback`;
-//   {"kind": "event", "event": name, "payload": value}            goes to the bridge's event delivery.
+//   {"kind": "reply", "callback": id, "ok": bool, "body": value} settles the call that sent `callback`
+//     ("bytes": true marks a body of bytes, as an array of numbers);
+//   {"kind": "event", "event": name, "payload": value} goes to the bridge's event delivery.
 // The host puts the handler's name, as a string literal, in place of the one placeholder below.
 (function () {
   'use strict';
@@ -20,7 +21,7 @@
       const settle = waiting.get(message.callback);
       if (settle === undefined) return;
       waiting.delete(message.callback);
-      settle({ ok: message.ok === true, body: message.body });
+      settle({ ok: message.ok === true, body: message.body, bytes: message.bytes === true });
     } else if (message.kind === 'event' && typeof message.event === 'string') {
       const deliver = window.__qorvelanDeliverEvent;
       if (typeof deliver === 'function') deliver(message.event, message.payload);
