@@ -30,8 +30,13 @@ for name in urltestdata-subset.json toascii-subset.json; do
 done
 
 echo "fuzz: building in $out"
-cmake -S "$here" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
-cmake --build "$out" -j "${JOBS:-2}" >/dev/null
+mkdir -p "$out"
+if ! { cmake -S "$here" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" && cmake --build "$out" -j "${JOBS:-2}"; } \
+    >"$out/build.log" 2>&1; then
+  tail -40 "$out/build.log" >&2
+  echo "fuzz: build failed (build/fuzz/build.log)" >&2
+  exit 2
+fi
 
 # URL seeds: every input of the published test data and of the unit tests' extra cases, one file each.
 # The target resolves all but the first byte against a base, so each is also seeded behind a blank.

@@ -176,11 +176,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!g_utf8_validate(field.data(), static_cast<gssize>(field.size()), nullptr)) return 0;
   }
   while (fields.size() < 3) fields.emplace_back();
-  // A key-file value cannot begin with a vertical tab or form feed: the reader strips them and the
-  // format has no escape for them. The program's names never do, and Exec begins with the path or a quote.
-  for (std::size_t i = 0; i < 2; ++i) {
-    if (fields[i].starts_with('\v') || fields[i].starts_with('\f')) return 0;
-  }
+  // A key-file value cannot begin with a form feed: the reader strips it and the format has no escape
+  // for it. The program's names never do, and Exec begins with the path or a quote.
+  if (fields[0].starts_with('\f') || fields[1].starts_with('\f')) return 0;
   AutostartRecord record{.entry_name = fields[0], .executable_path = fields[2],
                          .arguments = std::vector<std::string>(fields.begin() + 3, fields.end())};
   if (part == 0) {

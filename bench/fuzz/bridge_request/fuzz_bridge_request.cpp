@@ -1,7 +1,8 @@
 // libFuzzer target for the bridge's wire format. The input is split into a request (method, path,
 // content type, key, body); whatever a page sends, decoding must end in a call or an error text,
-// never in a crash, and must keep its limits. What decodes is sent back through the answer encoder,
-// which must deliver it unchanged. Bodies of exactly the limit (blanks, bytes, the deepest nesting
+// never in a crash, and must keep its limits: POST only, a command name of 1 to 256 bytes of UTF-8
+// with well-formed escapes, a body up to 1 MiB, JSON arguments that are an object. What decodes is
+// sent back through the answer encoder, which must deliver it unchanged. Bodies of exactly the limit (blanks, bytes, the deepest nesting
 // that fits) take a second each under the sanitizers, so they are checked once at start-up.
 //
 // Input layout: two flag bytes, then "path\ncontent-type\nkey\n" and the rest is the body.
@@ -33,6 +34,7 @@ using qv::framework::CallAnswer;
 using qv::framework::kMaxBridgeBody;
 
 [[noreturn]] void report(const char* what, std::string_view detail) {
+  detail = detail.substr(0, 400);
   std::fprintf(stderr, "%s\n  %.*s\n", what, static_cast<int>(detail.size()), detail.data());
   std::abort();
 }
@@ -46,7 +48,7 @@ std::optional<std::string_view> take_line(std::string_view& rest) {
   return line;
 }
 
-// Every byte but the unreserved ones as %XX, the way a page's encodeURIComponent goes further.
+// Every byte but the unreserved ones as %XX, going further than a page's encodeURIComponent.
 std::string encode_all(std::string_view text, bool lower_hex) {
   const char* digits = lower_hex ? "0123456789abcdef" : "0123456789ABCDEF";
   std::string out;
@@ -63,6 +65,38 @@ std::string encode_all(std::string_view text, bool lower_hex) {
     }
   }
   return out;
+}
+
+// Judged by the JSON library's strict writer, which refuses ill-formed UTF-8: an independent reading.
+bool is_utf8(const std::string& text) {
+  try {
+    (void)nlohmann::json(text).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
+bool escapes_well_formed(std::string_view text) {
+  const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    if (i + 2 >= text.size() || !hex(text[i + 1]) || !hex(text[i + 2])) return false;
+    i += 2;
+  }
+  return true;
+}
+
+// A name the page encodes completely decodes to itself exactly when it is a name the bridge takes.
+void check_command_round_trip(std::string_view name, bool lower_hex) {
+  const bool acceptable = !name.empty() && name.size() <= qv::framework::kMaxCommandName && is_utf8(std::string(name));
+  const auto decoded = qv::framework::decode_command_name(encode_all(name, lower_hex));
+  if (decoded.has_value() != acceptable) {
+    report(acceptable ? "an acceptable command name was refused" : "an unacceptable command name was accepted",
+           decoded ? *decoded : decoded.error());
+  }
+  if (decoded && *decoded != name) report("the encoded command does not decode to itself", *decoded);
+  if (!decoded && decoded.error().empty()) report("a command name refused without a reason", name);
 }
 
 std::string lower_media_type(std::string_view type) {
@@ -109,9 +143,14 @@ void check_limit_once() {
   const auto bytes = qv::framework::decode_bridge_request(post_json(raw, "application/octet-stream"));
   if (!bytes || std::get<Bytes>(bytes->payload).size() != kMaxBridgeBody) report("limit-sized bytes refused", "");
 
+  // Arrays are parsed, then refused as arguments: the deep value is dropped inside the decoder.
   const std::size_t depth = kMaxBridgeBody / 2;
-  if (!qv::framework::decode_bridge_request(post_json(std::string(depth, '[') + std::string(depth, ']')))) {
-    report("the deepest array that fits was refused", "");
+  if (qv::framework::decode_bridge_request(post_json(std::string(depth, '[') + std::string(depth, ']')))) {
+    report("an array was accepted as the arguments", "");
+  }
+  const std::size_t inner = (kMaxBridgeBody - 6) / 2;
+  if (!qv::framework::decode_bridge_request(post_json("{\"a\":" + std::string(inner, '[') + std::string(inner, ']') + "}"))) {
+    report("the deepest array that fits in an object was refused", "");
   }
   std::string objects;
   const std::size_t object_depth = (kMaxBridgeBody - 2) / 6;
@@ -158,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (qv::framework::percent_decode(path_field) != qv::url::percent_decode(path_field)) {
     report("the bridge and URL percent decoders disagree", path_field);
   }
+  if (command_field) check_command_round_trip(path_field, (more & 2) != 0);
 
   auto call = qv::framework::decode_bridge_request(request);
   if (!call) {
@@ -169,9 +209,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (method != "POST") report("a method other than POST was accepted", method);
   if (body.size() > kMaxBridgeBody) report("a body over the limit was accepted", std::to_string(body.size()));
-  if (call->command.empty()) report("a call without a command was accepted", path);
+  if (call->command.empty() || call->command.size() > qv::framework::kMaxCommandName) {
+    report("a command name of this length was accepted", path);
+  }
+  if (!is_utf8(call->command)) report("a command name that is not UTF-8 was accepted", path);
   if (command_field && call->command != path_field) report("the encoded command does not decode to itself", path);
   const std::string_view bare = path.starts_with('/') ? std::string_view(path).substr(1) : std::string_view(path);
+  if (!escapes_well_formed(bare)) report("a command path with a broken escape was accepted", path);
   if (bare.find('%') == std::string_view::npos && call->command != bare) report("a path without escapes changed", path);
   if (call->key != (has_key ? key_field : "")) report("the key changed", call->key);
 
@@ -182,6 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     if (type != "application/json") report("JSON taken from another content type", type);
     const auto& value = std::get<nlohmann::json>(call->payload);
+    if (!value.is_object()) report("JSON arguments that are not an object were accepted", value.type_name());
     if (body.empty() ? value != nlohmann::json::object() : !nlohmann::json::accept(body)) {
       report("JSON payload from a body that is not JSON", body.substr(0, 200));
     }
