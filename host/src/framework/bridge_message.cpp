@@ -5,12 +5,29 @@
 
 namespace qv::framework {
 
+namespace {
+
+// The JSON kind, as a refusal names it (the same words as the POST transport's).
+std::string_view json_kind(const nlohmann::json& value) {
+  if (value.is_null()) return "null";
+  if (value.is_boolean()) return "a boolean";
+  if (value.is_number()) return "a number";
+  if (value.is_string()) return "a string";
+  if (value.is_array()) return "an array";
+  return "an object";
+}
+
+}  // namespace
+
 tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& message) {
   if (!message.is_object()) return tl::unexpected(std::string("the call is not an object"));
   PageCall call;
   const auto command = message.find("cmd");
   if (command != message.end() && command->is_string()) call.command = command->get<std::string>();
   if (call.command.empty()) return tl::unexpected(std::string("the call names no command"));
+  if (call.command.size() > kMaxCommandName) {
+    return tl::unexpected("the command name is longer than " + std::to_string(kMaxCommandName) + " bytes");
+  }
   const auto key = message.find("key");
   if (key != message.end() && key->is_string()) call.key = key->get<std::string>();
 
@@ -30,8 +47,13 @@ tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& 
       bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
     }
     call.payload = std::move(bytes);
+  } else if (payload == message.end()) {
+    call.payload = nlohmann::json::object();
+  } else if (!payload->is_object()) {
+    // Commands take their arguments by name; a list of values goes as bytes.
+    return tl::unexpected("the call's arguments must be a JSON object, not " + std::string(json_kind(*payload)));
   } else {
-    call.payload = payload != message.end() ? *payload : nlohmann::json::object();
+    call.payload = *payload;
   }
   return call;
 }

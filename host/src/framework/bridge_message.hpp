@@ -17,7 +17,9 @@ namespace qv::framework {
 inline constexpr std::size_t kMaxBridgeMessage = 4 * kMaxBridgeBody;
 
 // Fills command, payload and key; the caller adds the page address and labels.
-// Error: a text for the page (the message is malformed).
+// Error: a text for the page (the message is malformed): no command or one longer than
+// kMaxCommandName; a byte payload that is not a list of numbers 0 to 255 or is over kMaxBridgeBody;
+// JSON arguments that are not an object.
 [[nodiscard]] tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& message);
 
 // {"ok": bool, "body": value}; a byte answer becomes an array of numbers, marked "bytes": true so the

@@ -507,11 +507,15 @@ TEST_F(WebViewLayer, AMalformedMessageCallIsRejectedThroughItsCallback) {
   json bad_bytes = message_call("echo", json::array({1, 256}), kKey, 100);
   bad_bytes["payloadKind"] = "bytes";
   ASSERT_TRUE(fake_message(bad_bytes, kLocalAddress));
-  ASSERT_EQ(posted().size(), 2u);
+  ASSERT_TRUE(fake_message(message_call("echo", json::array({1, 2}), kKey, 101), kLocalAddress));
+  ASSERT_TRUE(fake_message(message_call(std::string(kMaxCommandName + 1, 'g'), json::object(), kKey, 102), kLocalAddress));
+  ASSERT_EQ(posted().size(), 4u);
   EXPECT_EQ(json::parse(posted()[0]),
             json::parse(R"({"kind": "reply", "callback": 99, "ok": false, "body": "the call names no command"})"));
   EXPECT_EQ(json::parse(posted()[1]),
             json::parse(R"({"kind": "reply", "callback": 100, "ok": false, "body": "the call's byte payload is malformed"})"));
+  EXPECT_EQ(json::parse(posted()[2])["body"], "the call's arguments must be a JSON object, not an array");
+  EXPECT_EQ(json::parse(posted()[3])["body"], "the command name is longer than 256 bytes");
   EXPECT_TRUE(calls().empty());
 }
 
