@@ -356,6 +356,15 @@ class SiteServer:
         _stop_process_group(self.proc)
         self._log.close()
 
+    def start_again(self):
+        """After stop(): the service comes back on the same port (its request record starts empty)."""
+        self._log = open(self._log_path, "ab")
+        self.proc = subprocess.Popen(
+            [PYTHON, str(SITE_SERVER), "--port", str(self.port)],
+            stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log,
+            start_new_session=True, preexec_fn=_child_setup)
+        wait_until(self._ready, 20, f"the site server on port {self.port} again")
+
 
 # --- the program under test ------------------------------------------------------------------------------
 
@@ -420,6 +429,48 @@ class Window:
     def is_viewable(self):
         info = self.info()
         return info is not None and info["map_state"] == "IsViewable"
+
+    def capture_rgb(self):
+        """The window's pixels now: (width, height, bytes of 8-bit RGB triples, row by row)."""
+        info = self.info()
+        tool = shutil.which("import") or shutil.which("import-im6.q16")
+        if tool is None or info is None:
+            raise AssertionError("cannot capture the window (no ImageMagick import tool or no window)")
+        result = subprocess.run([tool, "-display", self._xvfb.display, "-window", hex(self.id), "-depth", "8", "rgb:-"],
+                                capture_output=True, timeout=30)
+        width, height = info["width"], info["height"]
+        if result.returncode != 0 or len(result.stdout) != width * height * 3:
+            raise AssertionError(f"window capture failed: {result.stderr.decode(errors='replace')}")
+        return width, height, result.stdout
+
+    def colour_share(self, colour):
+        """Share (0..1) of the window's pixels that have exactly `colour`, an (r, g, b) tuple."""
+        width, height, data = self.capture_rgb()
+        pixel = bytes(colour)
+        row_bytes = width * 3
+        sampled = matching = 0
+        for y in range(0, height, 2):  # every other row and column: a fair sample, four times faster
+            row = data[y * row_bytes:(y + 1) * row_bytes]
+            for x in range(0, width * 3, 6):
+                sampled += 1
+                matching += row[x:x + 3] == pixel
+        return matching / sampled
+
+    def colour_box(self, colour):
+        """Bounding box (x, y, w, h) in client coordinates of the pixels that have exactly `colour`, or None."""
+        width, height, data = self.capture_rgb()
+        pixel = bytes(colour)
+        xs, ys = [], []
+        row_bytes = width * 3
+        for y in range(0, height, 2):  # every other row and column is plenty for a box
+            row = data[y * row_bytes:(y + 1) * row_bytes]
+            for x in range(0, width, 2):
+                if row[x * 3:x * 3 + 3] == pixel:
+                    xs.append(x)
+                    ys.append(y)
+        if not xs:
+            return None
+        return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
 
     def xprop(self):
         result = subprocess.run(["xprop", "-display", self._xvfb.display, "-id", hex(self.id)],
@@ -557,6 +608,45 @@ class Program:
             return windows[0] if len(windows) == 1 else None
         return wait_until(viewable, timeout, "the program's window to be mapped", interval=0.2)
 
+    def descendants(self):
+        """(pid, name) of every process below the program, from /proc (the engine's processes among them)."""
+        children = {}
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                stat = Path(f"/proc/{entry}/stat").read_text()
+            except OSError:
+                continue
+            # "pid (name) state ppid ...": the name may hold spaces and parentheses.
+            name = stat[stat.index("(") + 1:stat.rindex(")")]
+            parent = int(stat[stat.rindex(")") + 2:].split()[1])
+            children.setdefault(parent, []).append((int(entry), name))
+        found, queue = [], [self.pid]
+        while queue:
+            for child in children.get(queue.pop(), []):
+                found.append(child)
+                queue.append(child[0])
+        return found
+
+    def web_process_pids(self):
+        """The engine's web content processes of this program (the kernel cuts names to 15 bytes)."""
+        return [pid for pid, name in self.descendants() if name.startswith("WebKitWebProces")]
+
+    def process_group_alive(self):
+        """Whether any process of the program's process group is still running (zombies excepted)."""
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                stat = Path(f"/proc/{entry}/stat").read_text()
+            except OSError:
+                continue
+            fields = stat[stat.rindex(")") + 2:].split()
+            if int(fields[2]) == self.pid and fields[0] != "Z":
+                return True
+        return False
+
     def wait_for_exit(self, timeout):
         try:
             return self.proc.wait(timeout)
@@ -658,6 +748,11 @@ class E2ETestCase(unittest.TestCase):
                     (folder / f"program{index}-window-{window.id:x}.xprop").write_text(window.xprop())
         (folder / "failure.txt").write_text("\n".join(n for n in notes if n) + "\n")
         sys.stderr.write(f"\n[e2e] evidence of the failure saved in {folder}\n")
+
+
+def hex_colour(text):
+    """"#rrggbb" -> (r, g, b)."""
+    return tuple(int(text[i:i + 2], 16) for i in (1, 3, 5))
 
 
 def timeout(seconds):
