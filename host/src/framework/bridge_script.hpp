@@ -14,6 +14,7 @@ struct BridgeConfig {
   std::string ipc_base;                          // address the primary transport posts to
   std::map<std::string, std::string> scheme_bases;  // scheme name -> base address for localUrl()
   std::string message_handler;                   // name of the fallback message channel
+  bool message_first = false;                    // use the message channel before the POST
 };
 
 // The configuration goes in as JSON data, so no value can become code.

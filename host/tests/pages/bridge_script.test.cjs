@@ -316,7 +316,7 @@ test("fallback: a refused POST moves that call and all later ones to the message
     { resolved: { cmd: "echo", args: { bytes: [2, 1] } } },
     { resolved: { cmd: "echo", args: { bytes: [7, 255] } } },
     { rejected: "Command fail not found" },
-    { resolved: [0, 1, 127, 128, 254, 255] },
+    { resolved: { arrayBuffer: [0, 1, 127, 128, 254, 255] } },  // as over the POST
     { resolved: { cmd: "echo", args: {} } },
   ]);
   assert.equal(seen.posts.length, 1);
@@ -337,6 +337,26 @@ test("fallback: a refused POST moves that call and all later ones to the message
   assert.equal(seen.messages.length, messages);
   assert.deepEqual(seen.errors, []);
   await page.close();
+});
+
+test("message first: with the channel there no POST is made, the marker says the POST was not refused; without it the POST serves", async () => {
+  const { page, seen } = await openBridgePage(context, { config: { messageFirst: true } });
+  assert.deepEqual(await settle(page, ['__qorvelan.call("echo", { name: "Ali" })', '__qorvelan.call("bytes")',
+                                       '__qorvelan.call("fail")']), [
+    { resolved: { cmd: "echo", args: { name: "Ali" } } },
+    { resolved: { arrayBuffer: [0, 1, 127, 128, 254, 255] } },
+    { rejected: "Command fail not found" },
+  ]);
+  assert.equal(seen.posts.length, 0);
+  assert.deepEqual(seen.messages.map((m) => [m.cmd, m.key, m.primaryBlocked]),
+                   [["echo", KEY, false], ["bytes", KEY, false], ["fail", KEY, false]]);
+  await page.close();
+
+  const without = await openBridgePage(context, { config: { messageFirst: true }, channel: "none" });
+  assert.deepEqual(await settleOne(without.page, '__qorvelan.call("echo")'), { resolved: { cmd: "echo", args: {} } });
+  assert.equal(without.seen.posts.length, 1);
+  assert.deepEqual(without.seen.errors, []);
+  await without.page.close();
 });
 
 test("queue: calls made while no transport is there wait, are retried every 50 ms and go out in call order", async () => {

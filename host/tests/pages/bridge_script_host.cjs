@@ -25,13 +25,12 @@ const CONFIG = {
 };
 const PLACEHOLDER = "__QORVELAN_BRIDGE_CONFIG__";
 
-function composeBridgeScript() {
+function composeBridgeScript(config) {
   const source = fs.readFileSync(process.env.QV_BRIDGE_SCRIPT, "utf8");
   // The host writes the configuration in once; a second placeholder would stay a bare identifier.
   assert.equal(source.split(PLACEHOLDER).length, 2, "exactly one configuration placeholder");
-  return source.replace(PLACEHOLDER, () => JSON.stringify(CONFIG));
+  return source.replace(PLACEHOLDER, () => JSON.stringify(config));
 }
-const BRIDGE_SCRIPT = composeBridgeScript();
 
 // What the host answers, by command: { ok, kind: "json" | "text" | "bytes" | "malformed" | "never",
 // body }. Unknown commands get the dispatcher's not-found text.
@@ -119,7 +118,7 @@ const decodedArgs = (contentType, body) =>
 // POST). `channel`: "installed", "late" or "absent". `before`: extra init scripts that run before the
 // bridge. Returns the page and what the fake host saw.
 async function openBridgePage(context, { primary = "answer", channel = "installed", before = [],
-                                         html = "<p>xizmat</p>" } = {}) {
+                                         html = "<p>xizmat</p>", config = {} } = {}) {
   const page = await context.newPage();
   const seen = { posts: [], messages: [], unexpected: [], errors: [], primary };
   page.on("pageerror", (error) => seen.errors.push(String(error)));
@@ -150,10 +149,11 @@ async function openBridgePage(context, { primary = "answer", channel = "installe
     const args = message.payloadKind === "bytes" ? { bytes: message.payload } : message.payload;
     const answer = answerFor({ cmd: message.cmd, args });
     if (answer.kind === "never") return new Promise(() => {});
-    return { ok: answer.ok, body: answer.body };
+    // Byte answers travel as an array of numbers, flagged, as the host's reply carries them.
+    return answer.kind === "bytes" ? { ok: answer.ok, body: answer.body, bytes: true } : { ok: answer.ok, body: answer.body };
   });
   const scripts = [channel === "installed" ? CHANNEL_SCRIPT : channel === "late" ? LATE_CHANNEL_SCRIPT : "",
-                   ...before, BRIDGE_SCRIPT];
+                   ...before, composeBridgeScript({ ...CONFIG, ...config })];
   for (const content of scripts) if (content) await page.addInitScript({ content });
   await page.goto(`${SERVICE}/sahifa`);
   return { page, seen };

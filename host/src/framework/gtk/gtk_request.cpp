@@ -150,19 +150,20 @@ Responder make_scheme_responder(PendingSchemeRequest pending, std::string origin
 }
 
 void reply_with_answer(WebKitScriptMessageReply* reply, const CallAnswer& answer) {
-  nlohmann::json body;
+  nlohmann::json envelope = {{"ok", answer.ok}};
   if (const auto* bytes = std::get_if<Bytes>(&answer.body)) {
-    body = *bytes;
+    envelope["body"] = *bytes;
+    envelope["bytes"] = true;
   } else {
-    body = std::get<nlohmann::json>(answer.body);
+    envelope["body"] = std::get<nlohmann::json>(answer.body);
   }
-  const nlohmann::json envelope = {{"ok", answer.ok}, {"body", std::move(body)}};
   const std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  JSCContext* context = jsc_context_new();
+  // Replies are built on the loop thread only; the value is copied to the page, so one context
+  // serves them all (a new context per reply costs more than the rest of the round trip).
+  static JSCContext* const context = jsc_context_new();
   JSCValue* value = jsc_value_new_from_json(context, text.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
-  g_object_unref(context);
 }
 
 Responder make_message_responder(WebKitScriptMessageReply* reply) {

@@ -138,13 +138,18 @@
       payloadKind: raw ? 'bytes' : 'json',
       options: call.options,
       key: key,
-      primaryBlocked: true,
+      primaryBlocked: primaryBlocked,
     });
     if (reply === undefined || reply === null) return;  // dropped by the host
-    runCallback(reply.ok ? call.callback : call.error, reply.body);
+    // Byte answers travel as an array of numbers and reach the page as an ArrayBuffer, as over the POST.
+    const body = reply.bytes === true ? new Uint8ArrayType(reply.body).buffer : reply.body;
+    runCallback(reply.ok ? call.callback : call.error, body);
   }
 
   let primaryBlocked = fetchFn === null;
+  // Where the engine's message channel answers faster than a request on the bridge scheme, the host
+  // asks for it first; the POST then serves only while no channel exists.
+  const messageFirst = config.messageFirst === true;
   const queue = [];
   let retryScheduled = false;
 
@@ -152,12 +157,16 @@
     return (!primaryBlocked && fetchFn !== null) || messagePoster() !== null;
   }
 
+  function usePost() {
+    return !primaryBlocked && !(messageFirst && messagePoster() !== null);
+  }
+
   function sendMessage(call) {
     messageCall(call).catch(function (e) { runCallback(call.error, String(e)); });
   }
 
   function send(call) {
-    if (!primaryBlocked) {
+    if (usePost()) {
       postCall(call).then(function (delivered) {
         if (delivered) return;
         primaryBlocked = true;  // for the rest of this document's life
