@@ -19,7 +19,7 @@ std::string_view json_kind(const nlohmann::json& value) {
 
 }  // namespace
 
-tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& message) {
+tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& message, std::size_t message_bytes) {
   if (!message.is_object()) return tl::unexpected(std::string("the call is not an object"));
   PageCall call;
   const auto command = message.find("cmd");
@@ -53,9 +53,25 @@ tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& 
     // Commands take their arguments by name; a list of values goes as bytes.
     return tl::unexpected("the call's arguments must be a JSON object, not " + std::string(json_kind(*payload)));
   } else {
+    // Only a long message can hold long arguments; the rest are not measured.
+    if (message_bytes > kMaxBridgeBody && payload->dump().size() > kMaxBridgeBody) {
+      return tl::unexpected("the call's arguments exceed " + std::to_string(kMaxBridgeBody) + " bytes");
+    }
     call.payload = *payload;
   }
   return call;
+}
+
+PageCall bridge_call_from_message(const nlohmann::json& message, std::size_t message_bytes) {
+  auto decoded = decode_bridge_message(message, message_bytes);
+  if (decoded) return std::move(*decoded);
+  PageCall refused;
+  if (message.is_object()) {
+    const auto key = message.find("key");
+    if (key != message.end() && key->is_string()) refused.key = key->get<std::string>();
+  }
+  refused.refusal = std::move(decoded.error());
+  return refused;
 }
 
 nlohmann::json encode_bridge_message_reply(const CallAnswer& answer) {

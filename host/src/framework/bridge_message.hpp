@@ -20,7 +20,12 @@ inline constexpr std::size_t kMaxBridgeMessage = 4 * kMaxBridgeBody;
 // Error: a text for the page (the message is malformed): no command or one longer than
 // kMaxCommandName; a byte payload that is not a list of numbers 0 to 255 or is over kMaxBridgeBody;
 // JSON arguments that are not an object.
-[[nodiscard]] tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& message);
+// `message_bytes`: the length of the message's text, which bounds JSON arguments to kMaxBridgeBody.
+[[nodiscard]] tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& message,
+                                                                        std::size_t message_bytes);
+
+// The call a message stands for; one that cannot be decoded carries only its key and the refusal text.
+[[nodiscard]] PageCall bridge_call_from_message(const nlohmann::json& message, std::size_t message_bytes);
 
 // {"ok": bool, "body": value}; a byte answer becomes an array of numbers, marked "bytes": true so the
 // page can turn it back into bytes.

@@ -122,6 +122,15 @@ tl::expected<PageCall, std::string> decode_bridge_request(const BridgeHttpReques
   return call;
 }
 
+PageCall bridge_call_from_request(const BridgeHttpRequest& request) {
+  auto decoded = decode_bridge_request(request);
+  if (decoded) return std::move(*decoded);
+  PageCall refused;
+  refused.key = std::string(request.key.value_or(std::string_view{}));
+  refused.refusal = std::move(decoded.error());
+  return refused;
+}
+
 BridgeHttpReply encode_bridge_answer(const CallAnswer& answer) {
   BridgeHttpReply reply;
   reply.result = answer.ok ? "ok" : "error";
@@ -140,6 +149,18 @@ BridgeHttpReply encode_bridge_answer(const CallAnswer& answer) {
   reply.content_type = "application/json";
   reply.body = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return reply;
+}
+
+SchemeResponse bridge_answer_response(const CallAnswer& answer, const std::string& origin) {
+  BridgeHttpReply reply = encode_bridge_answer(answer);
+  return SchemeResponse{
+      .status = 200,
+      .content_type = std::move(reply.content_type),
+      .headers = {{std::string(kResultHeader), std::string(reply.result)},
+                  {"Access-Control-Allow-Origin", origin},
+                  {"Access-Control-Expose-Headers", std::string(kResultHeader)}},
+      .body = std::move(reply.body),
+  };
 }
 
 }  // namespace qv::framework

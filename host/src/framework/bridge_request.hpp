@@ -10,6 +10,7 @@
 #include <tl/expected.hpp>
 
 #include "framework/ipc.hpp"
+#include "framework/scheme.hpp"
 
 namespace qv::framework {
 
@@ -35,6 +36,10 @@ struct BridgeHttpRequest {
 // kMaxBridgeBody; a content type other than JSON or bytes; JSON that does not parse or is not an object.
 [[nodiscard]] tl::expected<PageCall, std::string> decode_bridge_request(const BridgeHttpRequest& request);
 
+// The call a request stands for; a request that cannot be decoded becomes a call that carries only the
+// key it sent and the refusal text.
+[[nodiscard]] PageCall bridge_call_from_request(const BridgeHttpRequest& request);
+
 struct BridgeHttpReply {
   std::string_view result;  // "ok" or "error"
   std::string content_type;
@@ -42,6 +47,10 @@ struct BridgeHttpReply {
 };
 
 [[nodiscard]] BridgeHttpReply encode_bridge_answer(const CallAnswer& answer);
+
+// The scheme response that settles a page's call, readable by the calling origin: status 200 (the
+// page reads the result header), the result header exposed to the page's script.
+[[nodiscard]] SchemeResponse bridge_answer_response(const CallAnswer& answer, const std::string& origin);
 
 // Decodes %XX sequences; malformed ones are kept as they are.
 [[nodiscard]] std::string percent_decode(std::string_view text);

@@ -72,6 +72,10 @@ void Dispatcher::dispatch(PageCall call, Responder respond) const {
     report_("Page call dropped: the call key is missing or wrong");
     return;  // no answer: the page's promise stays pending
   }
+  if (!call.refusal.empty()) {
+    respond(CallAnswer::failure(call.refusal));
+    return;
+  }
 
   const CommandName name = split_command_name(call.command);
   if (!name.is_plugin) {

@@ -23,6 +23,9 @@ struct PageCall {
   std::string page_url;       // address of the calling page as the web view reports it
   std::string window_label;
   std::string webview_label;
+  // Set when the bridge could not decode the call: the page gets this text as the call's error, but
+  // only once the key has been checked, so a caller without the key learns nothing.
+  std::string refusal;
 };
 
 // Success carries JSON (or bytes); failure carries the error text the page's promise rejects with.

@@ -23,6 +23,7 @@
 
 #include "definition/application_context.hpp"
 #include "definition/frontend.hpp"
+#include "base/utf.hpp"
 #include "desktop/content_scheme.hpp"
 #include "framework/backend.hpp"
 #include "framework/bridge_request.hpp"
@@ -198,6 +199,7 @@ class WebViewLayer : public ::testing::Test {
     options.label = "main";
     options.address = url::parse(address).value();
     options.init_scripts = {{"window.__windowScript = 1;", true}};
+    options.environment.data_folder = base::utf16_to_utf8_lossy((scratch_->path() / L"profile").wstring());
     auto log = log_;
     auto dispatcher = dispatcher_;
     const backend::WindowServices services{
@@ -432,21 +434,23 @@ TEST_F(WebViewLayer, ThePreflightOfACrossOriginCallAllowsThePost) {
   EXPECT_TRUE(calls().empty()) << "a preflight is no call";
 }
 
-TEST_F(WebViewLayer, MalformedBridgeRequestsAreAnsweredWithTheirError) {
+TEST_F(WebViewLayer, MalformedBridgeRequestsAreAnsweredWithTheirErrorOnlyWithTheKey) {
   open(kLocalAddress);
+  json get = bridge_post("echo", kKey);
+  get["method"] = "GET";
   struct Case {
     json request;
     const char* error;
   } const cases[] = {
-      {{{"uri", "http://ipc.localhost/echo"}, {"method", "GET"}, {"headers", json::object()}},
-       "the bridge accepts only POST, not GET"},
+      {get, "the bridge accepts only POST, not GET"},
       {bridge_post("echo", kKey, "{not json"), "the call's arguments are not valid JSON"},
       {bridge_post("", kKey), "the call names no command"},
       {bridge_post("echo", kKey, std::string(kMaxBridgeBody + 1, ' ')), "the call's arguments exceed 1048576 bytes"},
   };
   for (const Case& c : cases) {
-    const json exchange = fake_exchange(fake_request(c.request));
-    ASSERT_TRUE(exchange["completed"].get<bool>()) << c.error;
+    const int id = fake_request(c.request);
+    ASSERT_TRUE(pump_until([&] { return fake_exchange(id)["completed"].get<bool>(); })) << c.error;
+    const json exchange = fake_exchange(id);
     const json& response = exchange["response"];
     EXPECT_EQ(response["status"], 200);
     EXPECT_EQ(response["body"], c.error);
@@ -454,7 +458,11 @@ TEST_F(WebViewLayer, MalformedBridgeRequestsAreAnsweredWithTheirError) {
     EXPECT_EQ(headers.at("Qorvelan-Result"), "error");
     EXPECT_EQ(headers.at("Content-Type"), "text/plain; charset=utf-8");
   }
-  EXPECT_TRUE(calls().empty());
+  // Without the key a malformed request is dropped like any other: the caller learns nothing.
+  const int forged = fake_request(bridge_post("", "not-the-key", "{not json"));
+  pump_for(300ms);
+  EXPECT_FALSE(fake_exchange(forged)["completed"].get<bool>());
+  for (const json& call : calls()) EXPECT_EQ(call["command"], "") << "no command ran";
 }
 
 // ---- The fallback transport ----------------------------------------------------------------------
@@ -516,7 +524,10 @@ TEST_F(WebViewLayer, AMalformedMessageCallIsRejectedThroughItsCallback) {
             json::parse(R"({"kind": "reply", "callback": 100, "ok": false, "body": "the call's byte payload is malformed"})"));
   EXPECT_EQ(json::parse(posted()[2])["body"], "the call's arguments must be a JSON object, not an array");
   EXPECT_EQ(json::parse(posted()[3])["body"], "the command name is longer than 256 bytes");
-  EXPECT_TRUE(calls().empty());
+  ASSERT_TRUE(fake_message(message_call("", json::object(), "not-the-key", 103), kLocalAddress));
+  pump_for(300ms);
+  EXPECT_EQ(posted().size(), 4u) << "a malformed call without the key gets no reply";
+  for (const json& call : calls()) EXPECT_EQ(call["command"], "") << "no command ran";
 }
 
 // ---- The rules for the program's own hosts -------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/utf.hpp"
+#include "desktop/webview_environment.hpp"
 #include "framework/win32/webview/data_folder.hpp"
 #include "framework/win32/webview/environment_options.hpp"
 #include "framework/win32/webview/runtime_discovery.hpp"
@@ -120,21 +121,8 @@ TEST_F(RegisteredRuntime, TheMachineWideInstallationComesFirstAndTheUsersIsTheFa
 
 // ---- Environment options -----------------------------------------------------------------------
 
-TEST(BrowserArguments, FixedPartThenAutoplayThenTheProxy) {
-  EXPECT_EQ(compose_browser_arguments(true, std::nullopt),
-            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
-            "--autoplay-policy=no-user-gesture-required");
-  EXPECT_EQ(compose_browser_arguments(false, std::nullopt),
-            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection");
-  EXPECT_EQ(compose_browser_arguments(true, ProxyAddress{ProxyAddress::Kind::http, "proxy.example", 3128}),
-            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection "
-            "--autoplay-policy=no-user-gesture-required --proxy-server=http://proxy.example:3128");
-  EXPECT_EQ(compose_browser_arguments(false, ProxyAddress{ProxyAddress::Kind::socks5, "127.0.0.1", 1080}),
-            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --proxy-server=socks5://127.0.0.1:1080");
-}
-
 TEST(UserInterfaceLanguage, IsTheLocaleNameOfTheUsersLanguage) {
-  const std::wstring language = user_interface_language();
+  const std::wstring language = base::utf8_to_utf16_lossy(desktop::user_ui_locale_name());
   ASSERT_FALSE(language.empty());
   EXPECT_EQ(language.find(L'\0'), std::wstring::npos);
   // The name maps back to the same language.
@@ -163,28 +151,36 @@ class DataFolder : public ::testing::Test {
   RegistryValueOverride local_app_data_;
 };
 
+// The profile folder the program names, and the web view layer creating it.
+std::string profile_folder(std::string_view identifier) {
+  const auto folders = desktop::profile_folders_from_environment(identifier);
+  EXPECT_TRUE(folders.has_value()) << folders.error();
+  EXPECT_EQ(folders->cache, "") << "the runtime keeps its caches in the data folder";
+  return folders->data;
+}
+
 TEST_F(DataFolder, IsCreatedUnderLocalAppDataAndReusedLater) {
-  const auto first = prepare_data_folder("uz.qorvelan.desktop");
+  const auto first = prepare_data_folder(profile_folder("uz.qorvelan.desktop"));
   ASSERT_TRUE(first.has_value()) << first.error();
   EXPECT_EQ(fs::path(*first), scratch_.path() / L"uz.qorvelan.desktop");
   EXPECT_TRUE(fs::is_directory(*first));
   fs::create_directory(fs::path(*first) / L"profile");  // what the runtime leaves there
 
-  const auto second = prepare_data_folder("uz.qorvelan.desktop");
+  const auto second = prepare_data_folder(profile_folder("uz.qorvelan.desktop"));
   ASSERT_TRUE(second.has_value()) << second.error();
   EXPECT_EQ(*second, *first);
   EXPECT_TRUE(fs::is_directory(fs::path(*second) / L"profile")) << "an existing profile is kept";
 }
 
 TEST_F(DataFolder, MissingParentsAreCreatedToo) {
-  const auto folder = prepare_data_folder("parent\\child\\uz.qorvelan.desktop");
+  const auto folder = prepare_data_folder(profile_folder("parent\\child\\uz.qorvelan.desktop"));
   ASSERT_TRUE(folder.has_value()) << folder.error();
   EXPECT_TRUE(fs::is_directory(scratch_.path() / L"parent" / L"child" / L"uz.qorvelan.desktop"));
 }
 
 TEST_F(DataFolder, AFileInTheWayIsAnErrorWithTheSystemsText) {
   { std::ofstream(scratch_.path() / L"uz.qorvelan.desktop") << "not a folder"; }
-  const auto folder = prepare_data_folder("uz.qorvelan.desktop");
+  const auto folder = prepare_data_folder(profile_folder("uz.qorvelan.desktop"));
   ASSERT_FALSE(folder.has_value());
   EXPECT_NE(folder.error().find("uz.qorvelan.desktop"), std::string::npos) << folder.error();
   EXPECT_NE(folder.error().find("(os error "), std::string::npos) << folder.error();

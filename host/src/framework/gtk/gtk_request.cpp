@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "framework/backend.hpp"
+#include "framework/bridge_message.hpp"
 #include "framework/bridge_request.hpp"
 
 namespace qv::framework::backend {
@@ -29,22 +30,6 @@ std::string request_origin(WebKitURISchemeRequest* request) {
   std::string origin = request_header(request, "Origin");
   return origin.empty() ? "null" : origin;
 }
-
-namespace {
-
-SchemeResponse bridge_response(const CallAnswer& answer, const std::string& origin) {
-  const BridgeHttpReply reply = encode_bridge_answer(answer);
-  return SchemeResponse{
-      .status = 200,
-      .content_type = reply.content_type,
-      .headers = {{std::string(kResultHeader), std::string(reply.result)},
-                  {"Access-Control-Allow-Origin", origin},
-                  {"Access-Control-Expose-Headers", std::string(kResultHeader)}},
-      .body = reply.body,
-  };
-}
-
-}  // namespace
 
 PendingSchemeRequest::PendingSchemeRequest(WebKitURISchemeRequest* request)
     : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
@@ -75,20 +60,25 @@ void PendingSchemeRequest::finish(const SchemeResponse& response) {
   request_ = nullptr;
 }
 
-tl::expected<PageCall, std::string> decode_bridge_request(WebKitURISchemeRequest* request) {
+PageCall decode_bridge_request(WebKitURISchemeRequest* request) {
   std::string body;
   if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
     body.resize(kMaxBridgeBody + 1);
     gsize read = 0;
     const gboolean ok = g_input_stream_read_all(stream, body.data(), body.size(), &read, nullptr, nullptr);
     g_object_unref(stream);
-    if (!ok) return tl::unexpected(std::string("the call's arguments could not be read"));
+    if (!ok) {
+      PageCall unreadable;
+      unreadable.key = request_header(request, std::string(kKeyHeader).c_str());
+      unreadable.refusal = "the call's arguments could not be read";
+      return unreadable;
+    }
     body.resize(read);
   }
   const std::string content_type = request_header(request, "Content-Type");
   const std::string key = request_header(request, std::string(kKeyHeader).c_str());
   const char* method = webkit_uri_scheme_request_get_http_method(request);
-  return framework::decode_bridge_request({
+  return bridge_call_from_request({
       .method = method != nullptr ? method : "GET",
       .path = webkit_uri_scheme_request_get_path(request),
       .content_type = content_type.empty() ? std::nullopt : std::optional<std::string_view>(content_type),
@@ -97,50 +87,54 @@ tl::expected<PageCall, std::string> decode_bridge_request(WebKitURISchemeRequest
   });
 }
 
-tl::expected<PageCall, std::string> decode_bridge_message(JSCValue* value) {
+namespace {
+
+// The key read straight from the message object, for calls whose JSON text cannot be used.
+std::string message_key(JSCValue* value) {
+  if (!jsc_value_is_object(value)) return {};
+  JSCValue* key = jsc_value_object_get_property(value, "key");
+  std::string text;
+  if (jsc_value_is_string(key)) {
+    char* chars = jsc_value_to_string(key);
+    text = chars != nullptr ? chars : "";
+    g_free(chars);
+  }
+  g_object_unref(key);
+  return text;
+}
+
+PageCall refused_message(JSCValue* value, std::string refusal) {
+  PageCall call;
+  call.key = message_key(value);
+  call.refusal = std::move(refusal);
+  return call;
+}
+
+}  // namespace
+
+PageCall decode_bridge_message(JSCValue* value) {
   char* text = jsc_value_to_json(value, 0);
-  if (text == nullptr) return tl::unexpected(std::string("the call is not valid JSON"));
+  if (text == nullptr) return refused_message(value, "the call is not valid JSON");
   const std::string json_text(text);
   g_free(text);
-  if (json_text.size() > 4 * kMaxBridgeBody) {
-    return tl::unexpected("the call's arguments exceed " + std::to_string(kMaxBridgeBody) + " bytes");
+  if (json_text.size() > kMaxBridgeMessage) {
+    return refused_message(value, "the call's arguments exceed " + std::to_string(kMaxBridgeBody) + " bytes");
   }
+  // Lone surrogates in the page's strings come out as escapes a strict JSON reader refuses.
   const auto message = nlohmann::json::parse(json_text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return tl::unexpected(std::string("the call is not an object"));
-  PageCall call;
-  call.command = message.value("cmd", std::string());
-  if (call.command.empty()) return tl::unexpected(std::string("the call names no command"));
-  call.key = message.value("key", std::string());
-  const auto payload = message.find("payload");
-  if (message.value("payloadKind", std::string()) == "bytes" && payload != message.end() && payload->is_array()) {
-    Bytes bytes;
-    for (const auto& element : *payload) {
-      if (!element.is_number_unsigned() || element.get<unsigned>() > 255) {
-        return tl::unexpected(std::string("the call's byte payload is malformed"));
-      }
-      bytes.push_back(static_cast<std::uint8_t>(element.get<unsigned>()));
-    }
-    call.payload = std::move(bytes);
-  } else {
-    call.payload = payload != message.end() ? *payload : nlohmann::json::object();
-  }
-  return call;
+  if (message.is_discarded()) return refused_message(value, "the call is not valid JSON");
+  return bridge_call_from_message(message, json_text.size());
 }
 
 SchemeResponse bridge_unavailable_response() {
   return SchemeResponse{.status = 404, .content_type = "text/plain", .headers = {}, .body = "no page bridge here"};
 }
 
-SchemeResponse plain_error_response(int status, const std::string& text, WebKitURISchemeRequest* request) {
-  (void)status;  // the page reads the result header, so the status stays 200 for a readable body
-  return bridge_response(CallAnswer::failure(text), request_origin(request));
-}
-
 Responder make_scheme_responder(PendingSchemeRequest pending, std::string origin) {
   auto shared = std::make_shared<PendingSchemeRequest>(std::move(pending));
   return [shared, origin = std::move(origin)](CallAnswer answer) {
     // The bridge answers whichever page asked; the call key and the permission table guard it.
-    auto deliver = [shared, origin, answer = std::move(answer)] { shared->finish(bridge_response(answer, origin)); };
+    auto deliver = [shared, origin, answer = std::move(answer)] { shared->finish(bridge_answer_response(answer, origin)); };
     if (on_loop_thread()) {
       deliver();
     } else {
@@ -150,14 +144,8 @@ Responder make_scheme_responder(PendingSchemeRequest pending, std::string origin
 }
 
 void reply_with_answer(WebKitScriptMessageReply* reply, const CallAnswer& answer) {
-  nlohmann::json envelope = {{"ok", answer.ok}};
-  if (const auto* bytes = std::get_if<Bytes>(&answer.body)) {
-    envelope["body"] = *bytes;
-    envelope["bytes"] = true;
-  } else {
-    envelope["body"] = std::get<nlohmann::json>(answer.body);
-  }
-  const std::string text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const std::string text =
+      encode_bridge_message_reply(answer).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   // Replies are built on the loop thread only; the value is copied to the page, so one context
   // serves them all (a new context per reply costs more than the rest of the round trip).
   static JSCContext* const context = jsc_context_new();

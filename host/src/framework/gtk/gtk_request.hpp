@@ -29,11 +29,12 @@ class PendingSchemeRequest {
   WebKitURISchemeRequest* request_;
 };
 
-[[nodiscard]] tl::expected<PageCall, std::string> decode_bridge_request(WebKitURISchemeRequest* request);
-[[nodiscard]] tl::expected<PageCall, std::string> decode_bridge_message(JSCValue* value);
+// Every request is a call (an undecodable one carries its refusal, answered after the key check).
+[[nodiscard]] PageCall decode_bridge_request(WebKitURISchemeRequest* request);
+// Likewise every message; the key of one whose JSON cannot be used is read from the message object.
+[[nodiscard]] PageCall decode_bridge_message(JSCValue* value);
 
 [[nodiscard]] SchemeResponse bridge_unavailable_response();
-[[nodiscard]] SchemeResponse plain_error_response(int status, const std::string& text, WebKitURISchemeRequest* request);
 
 // Responders: callable from any thread; the answer is delivered on the loop thread.
 // The page origin the request came from ("null" when it has none), for the CORS answer.

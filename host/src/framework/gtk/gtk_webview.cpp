@@ -38,12 +38,7 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer) {
     pending.finish(bridge_unavailable_response());
     return;
   }
-  auto decoded = decode_bridge_request(request);
-  if (!decoded) {
-    pending.finish(plain_error_response(400, decoded.error(), request));
-    return;
-  }
-  PageCall call = std::move(*decoded);
+  PageCall call = decode_bridge_request(request);
   call.page_url = current_page_address(view);
   call.window_label = bridge->window_label;
   call.webview_label = bridge->webview_label;
@@ -70,12 +65,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   auto* view = static_cast<WebKitWebView*>(data);
   ViewBridge* bridge = bridge_of(view);
   if (bridge == nullptr || !bridge->page_calls) return FALSE;
-  auto decoded = decode_bridge_message(value);
-  if (!decoded) {
-    reply_with_answer(reply, CallAnswer::failure(decoded.error()));
-    return TRUE;
-  }
-  PageCall call = std::move(*decoded);
+  PageCall call = decode_bridge_message(value);
   call.page_url = current_page_address(view);
   call.window_label = bridge->window_label;
   call.webview_label = bridge->webview_label;

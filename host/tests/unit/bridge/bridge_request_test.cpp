@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/bridge_message.hpp"
 #include "framework/bridge_request.hpp"
 #include "framework/bridge_script.hpp"
 
@@ -78,6 +79,48 @@ TEST(BridgeRequest, RefusesMalformedCallsWithATextSayingWhy) {
     ASSERT_FALSE(decoded) << c.what;
     EXPECT_EQ(decoded.error(), error) << c.what;
   }
+}
+
+TEST(BridgeRequest, AnUndecodableRequestStillCarriesItsKeyAndTheRefusal) {
+  const PageCall call = bridge_call_from_request(
+      {.method = "POST", .path = "/greet%", .content_type = "application/json", .key = "k3y", .body = "{}"});
+  EXPECT_EQ(call.key, "k3y");
+  EXPECT_EQ(call.refusal, "the command name has an incomplete percent escape");
+  EXPECT_TRUE(bridge_call_from_request({.method = "POST", .path = "/greet", .content_type = "application/json",
+                                        .key = "k3y", .body = "{}"})
+                  .refusal.empty());
+}
+
+TEST(BridgeMessage, DecodesCallsAndRefusesMalformedOnesKeepingTheKey) {
+  using nlohmann::json;
+  const auto message = [](json fields) {
+    json m = {{"cmd", "greet"}, {"callback", 1}, {"error", 2}, {"key", "k3y"}, {"payloadKind", "json"}};
+    m.update(fields);
+    return json::parse(m.dump());  // numbers as the engine's JSON text gives them
+  };
+  const auto ok = decode_bridge_message(message({{"payload", {{"name", "Aziz"}}}}), 100);
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(ok->command, "greet");
+  EXPECT_EQ(ok->key, "k3y");
+  EXPECT_EQ(std::get<json>(ok->payload), json({{"name", "Aziz"}}));
+  const auto bytes = decode_bridge_message(message({{"payloadKind", "bytes"}, {"payload", {0, 255}}}), 100);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(std::get<qv::framework::Bytes>(bytes->payload), (qv::framework::Bytes{0, 255}));
+
+  const json big_args = {{"name", std::string(kMaxBridgeBody, 'a')}};
+  const std::pair<json, std::string_view> refused[] = {
+      {message({{"cmd", ""}}), "the call names no command"},
+      {message({{"cmd", std::string(kMaxCommandName + 1, 'a')}}), "the command name is longer than 256 bytes"},
+      {message({{"payload", json::array({1, 2})}}), "the call's arguments must be a JSON object, not an array"},
+      {message({{"payloadKind", "bytes"}, {"payload", {1, 256}}}), "the call's byte payload is malformed"},
+      {message({{"payload", big_args}}), "the call's arguments exceed 1048576 bytes"},
+  };
+  for (const auto& [m, error] : refused) {
+    const PageCall call = bridge_call_from_message(m, m.dump().size());
+    EXPECT_EQ(call.refusal, error) << m.dump().substr(0, 80);
+    EXPECT_EQ(call.key, "k3y");
+  }
+  EXPECT_EQ(bridge_call_from_message(json::array(), 2).refusal, "the call is not an object");
 }
 
 TEST(BridgeRequest, CommandNamesAtTheLimitsAreAccepted) {

@@ -268,6 +268,21 @@ TEST_F(Dispatch, WrongOrMissingKeyDropsTheCallSilentlyForThePage) {
   }
 }
 
+TEST_F(Dispatch, AnUndecodableCallIsAnsweredWithItsRefusalOnlyWithTheKey) {
+  PageCall refused;
+  refused.refusal = "the call's arguments are not valid JSON";
+  refused.page_url = kServicePage;
+  refused.window_label = "main";
+  refused.key = kKey;
+  EXPECT_EQ(error_text(refused), "the call's arguments are not valid JSON");
+
+  std::atomic<int> answered{0};
+  refused.key = "wrong";
+  dispatcher_->dispatch(refused, [&answered](CallAnswer) { ++answered; });
+  drain();
+  EXPECT_EQ(answered.load(), 0) << "a caller without the key learns nothing about its call";
+}
+
 TEST(WorkerPool, RunsEveryQueuedJobOffTheCallerBeforeStopping) {
   std::atomic<int> done{0};
   std::atomic<int> on_caller{0};

@@ -1,5 +1,5 @@
 #pragma once
-// The web view's user data folder: the local application-data folder, then the application identifier.
+// The web view's user data folder, as the window's environment names it.
 
 #include <string>
 #include <string_view>
@@ -8,7 +8,8 @@
 
 namespace qv::framework::win32::webview {
 
-// Creates the folder and any missing parents; the error carries the operating system's text.
-[[nodiscard]] tl::expected<std::wstring, std::string> prepare_data_folder(std::string_view identifier);
+// Creates `folder` (an absolute path) and any missing parents; an existing folder is kept as it is.
+// The error carries the operating system's text.
+[[nodiscard]] tl::expected<std::wstring, std::string> prepare_data_folder(std::string_view folder);
 
 }  // namespace qv::framework::win32::webview

@@ -102,25 +102,6 @@ class EnvironmentOptions final : public ICoreWebView2EnvironmentOptions, public 
 
 }  // namespace
 
-std::string compose_browser_arguments(bool autoplay, const std::optional<ProxyAddress>& proxy) {
-  std::string arguments = "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection";
-  if (autoplay) arguments += " --autoplay-policy=no-user-gesture-required";
-  if (proxy) {
-    arguments += proxy->kind == ProxyAddress::Kind::http ? " --proxy-server=http://" : " --proxy-server=socks5://";
-    arguments += proxy->host;
-    arguments += ':';
-    arguments += std::to_string(proxy->port);
-  }
-  return arguments;
-}
-
-std::wstring user_interface_language() {
-  wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-  const LCID locale = MAKELCID(::GetUserDefaultUILanguage(), SORT_DEFAULT);
-  const int length = ::LCIDToLocaleName(locale, name, LOCALE_NAME_MAX_LENGTH, LOCALE_ALLOW_NEUTRAL_NAMES);
-  return length > 1 ? std::wstring(name, static_cast<std::size_t>(length - 1)) : std::wstring();
-}
-
 com::ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(EnvironmentSettings settings) {
   return com::ComPtr<ICoreWebView2EnvironmentOptions>::adopt(new EnvironmentOptions(std::move(settings)));
 }

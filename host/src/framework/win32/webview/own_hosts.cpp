@@ -34,18 +34,6 @@ SchemeResponse bridge_preflight_response(const BridgeRequestHead& head) {
   return response;
 }
 
-SchemeResponse bridge_answer_response(const CallAnswer& answer, const std::string& origin) {
-  BridgeHttpReply reply = encode_bridge_answer(answer);
-  return SchemeResponse{
-      .status = 200,
-      .content_type = std::move(reply.content_type),
-      .headers = {{std::string(kResultHeader), std::string(reply.result)},
-                  {"Access-Control-Allow-Origin", origin},
-                  {"Access-Control-Expose-Headers", std::string(kResultHeader)}},
-      .body = std::move(reply.body),
-  };
-}
-
 std::string response_header_block(const SchemeResponse& response) {
   std::string block;
   auto append = [&block](std::string_view name, std::string_view value) {

@@ -32,9 +32,6 @@ struct BridgeRequestHead {
 // the headers it asked for.
 [[nodiscard]] SchemeResponse bridge_preflight_response(const BridgeRequestHead& head);
 
-// The answer that settles a page's call, readable by the calling origin.
-[[nodiscard]] SchemeResponse bridge_answer_response(const CallAnswer& answer, const std::string& origin);
-
 // The web view's response takes its headers as one block of "Name: value" lines.
 [[nodiscard]] std::string response_header_block(const SchemeResponse& response);
 

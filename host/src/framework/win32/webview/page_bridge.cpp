@@ -105,18 +105,13 @@ void on_bridge_request(const BridgeState& state, ICoreWebView2* view, ICoreWebVi
                {.status = 404, .content_type = "text/plain", .headers = {}, .body = "no page bridge here"});
     return;
   }
-  auto decoded = decode_bridge_request({
+  PageCall call = bridge_call_from_request({
       .method = request.method,
       .path = address.pathname(),
       .content_type = request.content_type.empty() ? std::nullopt : std::optional<std::string_view>(request.content_type),
       .key = request.key.empty() ? std::nullopt : std::optional<std::string_view>(request.key),
       .body = request.body,
   });
-  if (!decoded) {
-    answer_now(state.environment.get(), args, bridge_answer_response(CallAnswer::failure(decoded.error()), origin));
-    return;
-  }
-  PageCall call = std::move(*decoded);
   call.page_url = page_address(view);
   call.window_label = state.window_label;
   call.webview_label = state.window_label;
@@ -175,12 +170,7 @@ HRESULT on_web_message(const BridgeState& state, ICoreWebView2* view, ICoreWebVi
   const nlohmann::json callback = message["callback"];
   if (!state.page_calls) return S_OK;
 
-  auto decoded = decode_bridge_message(message);
-  if (!decoded) {
-    post_reply(view, callback, CallAnswer::failure(decoded.error()));
-    return S_OK;
-  }
-  PageCall call = std::move(*decoded);
+  PageCall call = bridge_call_from_message(message, text.size());
   LPWSTR source = nullptr;
   call.page_url = SUCCEEDED(args->get_Source(&source)) ? take_string(source) : page_address(view);
   call.window_label = state.window_label;

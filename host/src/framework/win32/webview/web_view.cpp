@@ -74,11 +74,11 @@ tl::expected<void, std::string> wait_for(const std::function<bool()>& done) {
 }
 
 tl::expected<ComPtr<ICoreWebView2Environment>, std::string> create_environment(const webview::Runtime& runtime,
-                                                                              const std::wstring& data_folder) {
+                                                                              const std::wstring& data_folder,
+                                                                              const WebViewEnvironment& wanted) {
   const auto options = webview::make_environment_options({
-      .additional_browser_arguments =
-          base::utf8_to_utf16_lossy(webview::compose_browser_arguments(/*autoplay=*/true, std::nullopt)),
-      .language = webview::user_interface_language(),
+      .additional_browser_arguments = base::utf8_to_utf16_lossy(wanted.browser_arguments),
+      .language = base::utf8_to_utf16_lossy(wanted.language),
   });
   auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
   auto handler = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::make(
@@ -238,7 +238,7 @@ tl::expected<DropTargetRegistration, std::string> take_file_drops(HWND parent, c
 tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HWND parent, const WindowOptions& options,
                                                                               const backend::WindowServices& services) {
   if (services.context == nullptr) return tl::unexpected(std::string("the window has no application context"));
-  auto data_folder = webview::prepare_data_folder(services.context->identity.identifier);
+  auto data_folder = webview::prepare_data_folder(options.environment.data_folder);
   if (!data_folder) return tl::unexpected(data_folder.error());
 
   auto& runtime = loaded_runtime();
@@ -248,7 +248,7 @@ tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HW
     return tl::unexpected(std::string("the WebView2 Runtime was not found"));
   }
 
-  auto environment = create_environment(*runtime, *data_folder);
+  auto environment = create_environment(*runtime, *data_folder, options.environment);
   if (!environment) return tl::unexpected(environment.error());
   auto controller = create_controller(*environment, parent);
   if (!controller) return tl::unexpected(controller.error());
