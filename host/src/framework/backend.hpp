@@ -48,4 +48,17 @@ struct WindowServices {
 [[nodiscard]] tl::expected<void, std::string> show_window(NativeWindow& window);
 [[nodiscard]] tl::expected<void, std::string> focus_window(NativeWindow& window);
 
+// What page commands may ask about a window.
+struct WindowState {
+  std::string title;
+  bool visible = false;
+  bool focused = false;
+  bool resizable = true;
+  double scale = 1.0;
+  PhysicalSize inner_size;  // the client area in physical pixels
+};
+
+// On the loop thread. Error: the window has been closed.
+[[nodiscard]] tl::expected<WindowState, std::string> window_state(NativeWindow& window);
+
 }  // namespace qv::framework::backend

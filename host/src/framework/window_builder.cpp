@@ -1,6 +1,7 @@
 #include "framework/window_builder.hpp"
 
 #include "framework/backend.hpp"
+#include "framework/window_registry.hpp"
 
 namespace qv::framework {
 
@@ -93,6 +94,7 @@ tl::expected<WindowHandle, std::string> WindowBuilder::build() {
                                          .content = app.content_handler()};
   auto native = backend::create_window(options_, services);
   if (!native) return tl::unexpected(native.error());
+  remember_window(options_.label, *native);
   return WindowHandle(options_.label, std::move(*native));
 }
 

@@ -12,6 +12,7 @@
 #include "definition/application_context.hpp"
 #include "definition/frontend.hpp"
 #include "desktop/content_scheme.hpp"
+#include "framework/window_commands.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/fatal.hpp"
 #include "shell/greet.hpp"
@@ -61,6 +62,7 @@ void run_application() {
   auto autostart = autostart_plugin({std::string(kAutostartFlag)});
   if (!autostart) fail_start("error while running the application: " + autostart.error());
   builder.plugin(app_plugin())
+      .plugin(framework::window_plugin())
       .plugin(opener_plugin(/*handle_link_clicks=*/true))
       .plugin(shell_plugin())
       .plugin(std::move(*autostart))

@@ -51,6 +51,11 @@ class LocalTestPage(E2ETestCase):
         self.assertEqual(outcomes["openerRefused"],
                          {"state": "rejected", "value": "Not allowed to open url file:///etc/passwd"})
         self.assertEqual(outcomes["notProvided"], {"state": "rejected", "value": "Command new not found"})
+        # Queries about the window the page runs in, answered from the window itself.
+        self.assertEqual(outcomes["title"], ok(harness.WINDOW_TITLE))
+        self.assertEqual(outcomes["innerSize"], ok({"width": 1200, "height": 800}))
+        self.assertEqual(outcomes["visible"], ok(True))
+        self.assertEqual(outcomes["windowNotProvided"], {"state": "rejected", "value": "Command theme not found"})
 
         entry = program.home / "config" / "autostart" / "uz.qorvelan.desktop.desktop"
         self.assertTrue(entry.is_file(), "the log-in entry was written")

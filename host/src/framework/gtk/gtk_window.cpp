@@ -250,4 +250,22 @@ tl::expected<void, std::string> focus_window(NativeWindow& native) {
   return {};
 }
 
+tl::expected<WindowState, std::string> window_state(NativeWindow& native) {
+  if (native.window == nullptr) return tl::unexpected(std::string("the window has been closed"));
+  GtkWidget* widget = GTK_WIDGET(native.window);
+  const char* title = gtk_window_get_title(native.window);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(native.window, &width, &height);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  return WindowState{
+      .title = title != nullptr ? title : "",
+      .visible = gtk_widget_get_visible(widget) != FALSE,
+      .focused = gtk_window_is_active(native.window) != FALSE,
+      .resizable = gtk_window_get_resizable(native.window) != FALSE,
+      .scale = static_cast<double>(scale),
+      .inner_size = {width * scale, height * scale},
+  };
+}
+
 }  // namespace qv::framework::backend

@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <utility>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/os_error.hpp"
 #include "base/utf.hpp"
 #include "framework/backend.hpp"
+#include "framework/win32/dpi.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/foreground.hpp"
 #include "framework/win32/placement.hpp"
@@ -204,6 +206,23 @@ tl::expected<void, std::string> focus_window(NativeWindow& native) {
   if (native.hwnd == nullptr) return tl::unexpected(std::string("the window has been closed"));
   win32::bring_to_foreground(native.hwnd);
   return {};
+}
+
+tl::expected<WindowState, std::string> window_state(NativeWindow& native) {
+  if (native.hwnd == nullptr) return tl::unexpected(std::string("the window has been closed"));
+  std::wstring title(static_cast<std::size_t>(::GetWindowTextLengthW(native.hwnd)) + 1, L'\0');
+  title.resize(static_cast<std::size_t>(::GetWindowTextW(native.hwnd, title.data(), static_cast<int>(title.size()))));
+  RECT client{};
+  ::GetClientRect(native.hwnd, &client);
+  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(native.hwnd, GWL_STYLE));
+  return WindowState{
+      .title = base::utf16_to_utf8_lossy(title),
+      .visible = ::IsWindowVisible(native.hwnd) != FALSE,
+      .focused = ::GetForegroundWindow() == native.hwnd,
+      .resizable = (style & WS_THICKFRAME) != 0,
+      .scale = win32::scale_of(win32::dpi_of_window(native.hwnd)),
+      .inner_size = {client.right - client.left, client.bottom - client.top},
+  };
 }
 
 }  // namespace qv::framework::backend
