@@ -3,6 +3,7 @@
 #include <string>
 
 #include "definition/bundle_type.hpp"
+#include "shell/app_listeners.hpp"
 
 namespace qv::shell {
 
@@ -24,7 +25,7 @@ std::optional<framework::CallAnswer> handle_app_command(const framework::Command
   if (request.name == "identifier") return CallAnswer::success(std::string(context.identity.identifier));
   if (request.name == "bundle_type") return CallAnswer::success(bundle_type_reply());
   if (request.name == "framework_version") return CallAnswer::success(std::string(framework::kFrameworkVersion));
-  return std::nullopt;
+  return handle_listener_command(request.name, request.call);
 }
 
 framework::Plugin app_plugin() {

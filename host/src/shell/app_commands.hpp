@@ -7,8 +7,8 @@
 
 namespace qv::shell {
 
-// name, version, identifier, bundle_type (null when unpackaged) and framework_version. The event
-// listener commands are not provided: no page of this program listens to application events.
+// name, version, identifier, bundle_type (null when unpackaged), framework_version, and
+// register_listener / remove_listener (see app_listeners.hpp).
 [[nodiscard]] std::optional<framework::CallAnswer> handle_app_command(const framework::CommandRequest& request);
 
 [[nodiscard]] framework::Plugin app_plugin();

@@ -13,6 +13,7 @@
 #include "definition/application_context.hpp"
 #include "framework/dispatch.hpp"
 #include "shell/app_commands.hpp"
+#include "shell/app_listeners.hpp"
 #include "shell/greet.hpp"
 
 namespace {
@@ -181,7 +182,6 @@ TEST_F(Dispatch, RefusedCallsGetTheAclTextAndNeverReachThePlugin) {
 TEST_F(Dispatch, GrantedButUnprovidedCommandsAreNotFound) {
   EXPECT_EQ(error_text(make_call("plugin:window|title")), "Command title not found");    // plug-in lacks it
   EXPECT_EQ(error_text(make_call("plugin:menu|popup")), "Command popup not found");      // no such plug-in
-  EXPECT_EQ(error_text(make_call("plugin:app|register_listener")), "Command register_listener not found");
   EXPECT_EQ(reply(make_call("plugin:autostart|is_enabled")), true);
 }
 
@@ -193,6 +193,34 @@ TEST_F(Dispatch, AppGroupAnswersFromTheContext) {
   EXPECT_EQ(reply(make_call("plugin:app|bundle_type")), QV_EXPECTED_BUNDLE_NAME);
   EXPECT_EQ(error_text(make_call("plugin:app|version", nlohmann::json::object(), kServicePage)),
             "Command plugin:app|version not allowed by ACL");
+}
+
+TEST_F(Dispatch, PagesRegisterAndRemoveApplicationEventListeners) {
+  const nlohmann::json args = {{"event", "qorvelan://sinov"}, {"handler", 4000000000u}};
+  EXPECT_EQ(reply(make_call("plugin:app|register_listener", args)), nullptr);
+  EXPECT_EQ(reply(make_call("plugin:app|register_listener", {{"event", "qorvelan://sinov"}, {"handler", 7}})), nullptr);
+  EXPECT_EQ(qv::shell::listener_count("main", "qorvelan://sinov"), 2u);
+  EXPECT_EQ(reply(make_call("plugin:app|remove_listener", args)), nullptr);
+  EXPECT_EQ(reply(make_call("plugin:app|remove_listener", args)), nullptr);  // already gone: still fine
+  EXPECT_EQ(qv::shell::listener_count("main", "qorvelan://sinov"), 1u);
+
+  const std::pair<nlohmann::json, std::string> refused[] = {
+      {{{"handler", 1}}, "invalid args `event` for command `register_listener`: command register_listener missing "
+                         "required key event"},
+      {{{"event", 5}, {"handler", 1}}, "invalid args `event` for command `register_listener`: expected a string"},
+      {{{"event", "e"}}, "invalid args `handler` for command `register_listener`: command register_listener missing "
+                         "required key handler"},
+      {{{"event", "e"}, {"handler", -1}},
+       "invalid args `handler` for command `register_listener`: expected a callback identifier (0 to 4294967295)"},
+      {{{"event", "e"}, {"handler", 4294967296u}},
+       "invalid args `handler` for command `register_listener`: expected a callback identifier (0 to 4294967295)"},
+      {{{"event", "e"}, {"handler", 1.5}},
+       "invalid args `handler` for command `register_listener`: expected a callback identifier (0 to 4294967295)"},
+  };
+  for (const auto& [bad, text] : refused) {
+    EXPECT_EQ(error_text(make_call("plugin:app|register_listener", bad)), text) << bad.dump();
+  }
+  EXPECT_EQ(qv::shell::listener_count("main", "e"), 0u);
 }
 
 TEST_F(Dispatch, GreetAnswersEveryPageInEveryWindow) {
