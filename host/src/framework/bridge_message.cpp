@@ -74,6 +74,65 @@ PageCall bridge_call_from_message(const nlohmann::json& message, std::size_t mes
   return refused;
 }
 
+namespace {
+
+// The value of the four hex digits at `at`, or -1.
+long hex4(std::string_view text, std::size_t at) {
+  if (at + 4 > text.size()) return -1;
+  long value = 0;
+  for (std::size_t i = at; i < at + 4; ++i) {
+    const char c = text[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+bool is_high(long unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool is_low(long unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+}  // namespace
+
+std::string replace_lone_surrogate_escapes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!in_string) {
+      in_string = c == '"';
+      out += c;
+      continue;
+    }
+    if (c == '"') in_string = false;
+    if (c != '\\') {
+      out += c;
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == 'u') {
+      const long unit = hex4(text, i + 2);
+      if (is_high(unit) && text.substr(i + 6, 2) == "\\u" && is_low(hex4(text, i + 8))) {
+        out.append(text.substr(i, 12));  // a proper pair
+        i += 11;
+        continue;
+      }
+      if (is_high(unit) || is_low(unit)) {
+        out += "\\ufffd";
+        i += 5;
+        continue;
+      }
+    }
+    // Any other escape: the backslash and the character it escapes.
+    out += c;
+    if (i + 1 < text.size()) out += text[++i];
+  }
+  return out;
+}
+
 nlohmann::json encode_bridge_message_reply(const CallAnswer& answer) {
   if (const auto* bytes = std::get_if<Bytes>(&answer.body)) {
     return {{"ok", answer.ok}, {"body", *bytes}, {"bytes", true}};

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
@@ -26,6 +27,10 @@ inline constexpr std::size_t kMaxBridgeMessage = 4 * kMaxBridgeBody;
 
 // The call a message stands for; one that cannot be decoded carries only its key and the refusal text.
 [[nodiscard]] PageCall bridge_call_from_message(const nlohmann::json& message, std::size_t message_bytes);
+
+// JSON text with every lone surrogate escape ("\ud800" without its pair, which page strings may hold and a
+// strict JSON reader refuses) replaced by "\ufffd"; everything else unchanged.
+[[nodiscard]] std::string replace_lone_surrogate_escapes(std::string_view json_text);
 
 // {"ok": bool, "body": value}; a byte answer becomes an array of numbers, marked "bytes": true so the
 // page can turn it back into bytes.

@@ -19,6 +19,7 @@ std::string compose_bridge_script(const BridgeConfig& config) {
       {"schemeBases", config.scheme_bases},
       {"messageHandler", config.message_handler},
       {"messageFirst", config.message_first},
+      {"messageText", config.message_text},
   };
   // ensure_ascii: U+2028/U+2029 and any non-ASCII text stay escaped inside the script.
   const std::string literal = data.dump(-1, ' ', true);

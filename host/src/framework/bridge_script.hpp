@@ -15,6 +15,7 @@ struct BridgeConfig {
   std::map<std::string, std::string> scheme_bases;  // scheme name -> base address for localUrl()
   std::string message_handler;                   // name of the fallback message channel
   bool message_first = false;                    // use the message channel before the POST
+  bool message_text = false;                     // send calls over the channel as JSON text
 };
 
 // The configuration goes in as JSON data, so no value can become code.

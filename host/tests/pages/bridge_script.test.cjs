@@ -352,6 +352,23 @@ test("message first: with the channel there no POST is made, the marker says the
                    [["echo", KEY, false], ["bytes", KEY, false], ["fail", KEY, false]]);
   await page.close();
 
+  // As JSON text (the Linux host's choice): the same calls, answers and message, and page hooks on
+  // Object.prototype.toJSON never get the message with its key.
+  const hooked = `window.__qvSeen = []; Object.prototype.toJSON = function () { window.__qvSeen.push(this); return this; };`;
+  const text = await openBridgePage(context, { config: { messageFirst: true, messageText: true }, before: [hooked] });
+  assert.deepEqual(await settle(text.page, ['__qorvelan.call("echo", { name: "Ali" })', '__qorvelan.call("bytes")',
+                                            '__qorvelan.call("fail")']), [
+    { resolved: { cmd: "echo", args: { name: "Ali" } } },
+    { resolved: { arrayBuffer: [0, 1, 127, 128, 254, 255] } },
+    { rejected: "Command fail not found" },
+  ]);
+  assert.equal(text.seen.posts.length, 0);
+  assert.deepEqual(text.seen.messages.map((m) => [m.cmd, m.key, m.primaryBlocked]),
+                   [["echo", KEY, false], ["bytes", KEY, false], ["fail", KEY, false]]);
+  assert.equal(await text.page.evaluate((key) => window.__qvSeen.some((o) => Object.values(o || {}).includes(key)), KEY),
+               false);
+  await text.page.close();
+
   const without = await openBridgePage(context, { config: { messageFirst: true }, channel: "none" });
   assert.deepEqual(await settleOne(without.page, '__qorvelan.call("echo")'), { resolved: { cmd: "echo", args: {} } });
   assert.equal(without.seen.posts.length, 1);

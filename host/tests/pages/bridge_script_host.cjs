@@ -69,9 +69,14 @@ function postAnswer(answer, origin) {
 
 // Installed before the bridge: the engine's message channel, forwarding each message as the JSON text
 // the host would receive and answering with the host's { ok, body } reply.
+// A call sent as JSON text is answered with JSON text, as the Linux host does.
 const CHANNEL_SCRIPT = `
   window.webkit = { messageHandlers: { ${CONFIG.messageHandler}: {
-    postMessage(message) { return window.__qvFakeHost(JSON.stringify(message)); },
+    postMessage(message) {
+      const text = typeof message === 'string';
+      return window.__qvFakeHost(text ? message : JSON.stringify(message))
+        .then((reply) => (text && reply !== undefined && reply !== null ? JSON.stringify(reply) : reply));
+    },
   } } };`;
 // Installed before the bridge: a message namespace without our channel yet (the host has not
 // registered it); window.__qvInstallChannel() registers it later.

@@ -113,14 +113,14 @@ PageCall refused_message(JSCValue* value, std::string refusal) {
 }  // namespace
 
 PageCall decode_bridge_message(JSCValue* value) {
-  char* text = jsc_value_to_json(value, 0);
+  // Calls come as JSON text; an object (a page posting by hand) is turned into text the same way.
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
   if (text == nullptr) return refused_message(value, "the call is not valid JSON");
-  const std::string json_text(text);
+  const std::string json_text = replace_lone_surrogate_escapes(text);
   g_free(text);
   if (json_text.size() > kMaxBridgeMessage) {
     return refused_message(value, "the call's arguments exceed " + std::to_string(kMaxBridgeBody) + " bytes");
   }
-  // Lone surrogates in the page's strings come out as escapes a strict JSON reader refuses.
   const auto message = nlohmann::json::parse(json_text, nullptr, false);
   if (message.is_discarded()) return refused_message(value, "the call is not valid JSON");
   return bridge_call_from_message(message, json_text.size());
@@ -146,10 +146,10 @@ Responder make_scheme_responder(PendingSchemeRequest pending, std::string origin
 void reply_with_answer(WebKitScriptMessageReply* reply, const CallAnswer& answer) {
   const std::string text =
       encode_bridge_message_reply(answer).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  // Replies are built on the loop thread only; the value is copied to the page, so one context
-  // serves them all (a new context per reply costs more than the rest of the round trip).
+  // The reply goes back as JSON text, which the engine carries faster than an object. Replies are
+  // built on the loop thread only and copied to the page, so one context serves them all.
   static JSCContext* const context = jsc_context_new();
-  JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+  JSCValue* value = jsc_value_new_string(context, text.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
 }

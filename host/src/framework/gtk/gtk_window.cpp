@@ -186,7 +186,10 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
       .scheme_bases = {{std::string(kContentScheme), scheme_base_address(kContentScheme)},
                        {std::string(kBridgeScheme), scheme_base_address(kBridgeScheme)}},
       .message_handler = kMessageHandlerName,
-      .message_first = true,  // the script-message channel answers several times faster than the scheme POST
+      // The script-message channel answers several times faster than the scheme POST, and text
+      // messages travel faster than objects.
+      .message_first = true,
+      .message_text = true,
   };
   std::vector<InitScript> scripts{{compose_bridge_script(bridge_config), true}};
   scripts.insert(scripts.end(), options.init_scripts.begin(), options.init_scripts.end());

@@ -127,19 +127,22 @@
     return true;
   }
 
-  // Fallback transport: the whole call as a web message; the host's reply settles it.
+  // Fallback transport: the whole call as a web message; the host's reply settles it. Where the host
+  // asks for text, the call goes as JSON text, which the engine carries far faster than an object.
   async function messageCall(call) {
     const raw = isRawPayload(call.args);
-    const reply = await messagePoster()({
-      cmd: call.cmd,
-      callback: call.callback,
-      error: call.error,
-      payload: raw ? Array.from(rawBytes(call.args)) : call.args,
-      payloadKind: raw ? 'bytes' : 'json',
-      options: call.options,
-      key: key,
-      primaryBlocked: primaryBlocked,
-    });
+    // No prototype: page hooks on Object.prototype (toJSON, getters) never see the key.
+    const message = createObject(null);
+    message.cmd = call.cmd;
+    message.callback = call.callback;
+    message.error = call.error;
+    message.payload = raw ? Array.from(rawBytes(call.args)) : call.args;
+    message.payloadKind = raw ? 'bytes' : 'json';
+    message.options = call.options;
+    message.key = key;
+    message.primaryBlocked = primaryBlocked;
+    let reply = await messagePoster()(config.messageText === true ? jsonStringify(message) : message);
+    if (typeof reply === 'string') reply = jsonParse(reply);
     if (reply === undefined || reply === null) return;  // dropped by the host
     // Byte answers travel as an array of numbers and reach the page as an ArrayBuffer, as over the POST.
     const body = reply.bytes === true ? new Uint8ArrayType(reply.body).buffer : reply.body;

@@ -123,6 +123,24 @@ TEST(BridgeMessage, DecodesCallsAndRefusesMalformedOnesKeepingTheKey) {
   EXPECT_EQ(bridge_call_from_message(json::array(), 2).refusal, "the call is not an object");
 }
 
+TEST(BridgeMessage, LoneSurrogateEscapesBecomeTheReplacementCharacterAndNothingElseChanges) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"cmd":"\ud800"})", R"({"cmd":"\ufffd"})"},
+      {R"({"cmd":"a\udc00b"})", R"({"cmd":"a\ufffdb"})"},
+      {R"({"cmd":"\ud83d\ude00"})", R"({"cmd":"\ud83d\ude00"})"},      // a proper pair stays
+      {R"({"cmd":"\ud83d\u0041"})", R"({"cmd":"\ufffd\u0041"})"},      // high then not low
+      {R"({"cmd":"\\ud800"})", R"({"cmd":"\\ud800"})"},                // an escaped backslash, not an escape
+      {R"({"k\ud800":1})", R"({"k\ufffd":1})"},                       // in names too
+      {R"({"cmd":"\ud800)", R"({"cmd":"\ufffd)"},                     // cut short: still no crash
+      {R"({"cmd":"\ud8)", R"({"cmd":"\ud8)"},
+      {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(replace_lone_surrogate_escapes(in), out) << in;
+  const auto parsed = nlohmann::json::parse(replace_lone_surrogate_escapes(R"({"cmd":"x\udfff"})"), nullptr, false);
+  ASSERT_FALSE(parsed.is_discarded());
+  EXPECT_EQ(parsed["cmd"], "x\xEF\xBF\xBD");
+}
+
 TEST(BridgeRequest, CommandNamesAtTheLimitsAreAccepted) {
   const std::string longest(kMaxCommandName, 'a');
   const struct {
