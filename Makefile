@@ -21,8 +21,9 @@ demo: deps
 	cmake --build --preset test -j $(JOBS) --target qorvelan_desktop
 	scripts/run-demo.sh build/test/qorvelan_desktop
 
-# Every test: unit tests natively and under Wine, end-to-end tests under Xvfb.
-test: deps test-linux test-windows
+# Every test: unit tests natively and under Wine, end-to-end tests under Xvfb, and both packages
+# installed, started and removed.
+test: deps test-linux test-windows test-packages
 
 test-linux:
 	cmake --preset dev >/dev/null
