@@ -68,6 +68,9 @@ static_assert(published<ICoreWebView2Deferral>("c10e7f7b-b585-46f0-a623-8befbf3e
 static_assert(published<ICoreWebView2WebMessageReceivedEventArgs>("0f99a40c-e962-4207-9e92-e3d542eff849", 6));
 static_assert(published<ICoreWebView2WebResourceRequestedEventHandler>("ab00b74c-15f1-4646-80e8-e76341d25d71", 4));
 static_assert(published<ICoreWebView2WebMessageReceivedEventHandler>("57213f19-00e6-49fa-8e07-898ea01ecbd2", 4));
+static_assert(published<ICoreWebView2ProcessFailedEventArgs>("8155a9a4-1474-4a86-8cae-151b0fa6b8ca", 4));
+static_assert(published<ICoreWebView2ProcessFailedEventArgs2>("4dab9422-46fa-4c3e-a5d2-41d2071d3680", 8));
+static_assert(published<ICoreWebView2ProcessFailedEventHandler>("79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1", 4));
 
 // No two declarations share an identifier (a copy-and-paste slip would).
 constexpr std::array kDeclaredIids = {
@@ -84,7 +87,9 @@ constexpr std::array kDeclaredIids = {
     ICoreWebView2WebResourceResponse::kIid, ICoreWebView2HttpRequestHeaders::kIid,
     ICoreWebView2HttpResponseHeaders::kIid, ICoreWebView2HttpHeadersCollectionIterator::kIid,
     ICoreWebView2Deferral::kIid, ICoreWebView2WebMessageReceivedEventArgs::kIid,
-    ICoreWebView2WebResourceRequestedEventHandler::kIid, ICoreWebView2WebMessageReceivedEventHandler::kIid};
+    ICoreWebView2WebResourceRequestedEventHandler::kIid, ICoreWebView2WebMessageReceivedEventHandler::kIid,
+    ICoreWebView2ProcessFailedEventArgs::kIid, ICoreWebView2ProcessFailedEventArgs2::kIid,
+    ICoreWebView2ProcessFailedEventHandler::kIid};
 constexpr bool all_distinct() {
   for (std::size_t i = 0; i < kDeclaredIids.size(); ++i) {
     for (std::size_t j = i + 1; j < kDeclaredIids.size(); ++j) {
@@ -146,6 +151,13 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2::add_NewWindowRequested), 44, "add_NewWindowRequested"},
       {vtable_slot(&ICoreWebView2::add_WebResourceRequested), 55, "add_WebResourceRequested"},
       {vtable_slot(&ICoreWebView2::AddWebResourceRequestedFilter), 57, "AddWebResourceRequestedFilter"},
+      {vtable_slot(&ICoreWebView2::RemoveWebResourceRequestedFilter), 58, "RemoveWebResourceRequestedFilter"},
+      {vtable_slot(&ICoreWebView2::remove_ProcessFailed), 26, "remove_ProcessFailed"},
+      {vtable_slot(&ICoreWebView2::Reload), 31, "Reload"},
+      {vtable_slot(&ICoreWebView2WebResourceRequestedEventArgs::get_ResourceContext), 7, "get_ResourceContext"},
+      {vtable_slot(&ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind), 3, "get_ProcessFailedKind"},
+      {vtable_slot(&ICoreWebView2ProcessFailedEventArgs2::get_Reason), 4, "get_Reason"},
+      {vtable_slot(&ICoreWebView2ProcessFailedEventHandler::Invoke), 3, "process-failed handler Invoke"},
       {vtable_slot(&ICoreWebView2::remove_WindowCloseRequested), 60, "remove_WindowCloseRequested"},
       {vtable_slot(&ICoreWebView2Settings::put_IsScriptEnabled), 4, "put_IsScriptEnabled"},
       {vtable_slot(&ICoreWebView2Settings::put_IsStatusBarEnabled), 10, "put_IsStatusBarEnabled"},

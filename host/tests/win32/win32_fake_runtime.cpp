@@ -7,7 +7,8 @@
 // QV_FAKE_RUNTIME_MODE=absent makes the loader's version query say that no runtime is installed.
 // QV_FAKE_RUNTIME_MODE=working creates an environment, a controller and a web view that render
 // nothing but record what the program asks of them; the qv_fake_runtime_* exports at the end let a
-// test in the same process read that record and raise the web view's resource and message events.
+// test in the same process read that record and raise the web view's resource, message and
+// process-failure events.
 
 #include <windows.h>
 
@@ -210,6 +211,8 @@ std::string read_all(IStream* stream) {
 // What the program did to the web view, as the test reads it.
 struct Record {
   nlohmann::json filters = nlohmann::json::array();
+  nlohmann::json removed_filters = nlohmann::json::array();
+  int reloads = 0;
   nlohmann::json scripts = nlohmann::json::array();
   nlohmann::json navigations = nlohmann::json::array();
   nlohmann::json posted_json = nlohmann::json::array();
@@ -359,7 +362,8 @@ class FakeDeferral final : public Object<wv::ICoreWebView2Deferral> {
 
 class FakeResourceArgs final : public Object<wv::ICoreWebView2WebResourceRequestedEventArgs> {
  public:
-  FakeResourceArgs(int id, FakeRequest* request) : id_(id), request_(request) {}
+  FakeResourceArgs(int id, FakeRequest* request, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context)
+      : id_(id), request_(request), context_(context) {}
   ~FakeResourceArgs() override {
     release(request_);
     release(response_);
@@ -410,13 +414,14 @@ class FakeResourceArgs final : public Object<wv::ICoreWebView2WebResourceRequest
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_ResourceContext(wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override {
-    *context = wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
+    *context = context_;
     return S_OK;
   }
 
  private:
   int id_;
   FakeRequest* request_;
+  wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context_;
   FakeResponse* response_ = nullptr;
   int pending_deferrals_ = 0;
 };
@@ -440,6 +445,51 @@ class FakeMessageArgs final : public Object<wv::ICoreWebView2WebMessageReceivedE
  private:
   std::string source_;
   std::string json_;
+};
+
+// A process failure as a current runtime reports it, or (without a reason) as an older one that has
+// only the first arguments interface.
+class FakeProcessFailedArgs final : public wv::ICoreWebView2ProcessFailedEventArgs2 {
+ public:
+  FakeProcessFailedArgs(int kind, int reason) : kind_(kind), reason_(reason) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    static constexpr GUID first = wv::ICoreWebView2ProcessFailedEventArgs::kIid;
+    static constexpr GUID second = wv::ICoreWebView2ProcessFailedEventArgs2::kIid;
+    if (IsEqualGUID(iid, first) || IsEqualGUID(iid, IID_IUnknown) || (reason_ >= 0 && IsEqualGUID(iid, second))) {
+      *object = static_cast<wv::ICoreWebView2ProcessFailedEventArgs2*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(wv::COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
+    *kind = static_cast<wv::COREWEBVIEW2_PROCESS_FAILED_KIND>(kind_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Reason(wv::COREWEBVIEW2_PROCESS_FAILED_REASON* reason) override {
+    *reason = static_cast<wv::COREWEBVIEW2_PROCESS_FAILED_REASON>(reason_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_ExitCode(int*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_ProcessDescription(LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_FrameInfosForFailedProcess(wv::ICoreWebView2FrameInfoCollection**) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  ~FakeProcessFailedArgs() = default;
+  int kind_;
+  int reason_;
+  ULONG references_ = 1;
 };
 
 // Only the first settings interface: the program must cope with a runtime that lacks later ones.
@@ -476,11 +526,13 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
   ~FakeWebView() override {
     release(resource_handler_);
     release(message_handler_);
+    release(failed_handler_);
   }
 
   Record record;
   wv::ICoreWebView2WebResourceRequestedEventHandler* resource_handler_ = nullptr;
   wv::ICoreWebView2WebMessageReceivedEventHandler* message_handler_ = nullptr;
+  wv::ICoreWebView2ProcessFailedEventHandler* failed_handler_ = nullptr;
   std::string source;
 
   HRESULT STDMETHODCALLTYPE get_Settings(wv::ICoreWebView2Settings** settings) override {
@@ -521,7 +573,13 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
   QV_FAKE_ABSENT(remove_ScriptDialogOpening, (EventRegistrationToken))
   QV_FAKE_ABSENT(add_PermissionRequested, (wv::ICoreWebView2PermissionRequestedEventHandler*, EventRegistrationToken*))
   QV_FAKE_ABSENT(remove_PermissionRequested, (EventRegistrationToken))
-  QV_FAKE_ABSENT(add_ProcessFailed, (wv::ICoreWebView2ProcessFailedEventHandler*, EventRegistrationToken*))
+  HRESULT STDMETHODCALLTYPE add_ProcessFailed(wv::ICoreWebView2ProcessFailedEventHandler* handler,
+                                              EventRegistrationToken*) override {
+    handler->AddRef();
+    release(failed_handler_);
+    failed_handler_ = handler;
+    return count("ProcessFailed");
+  }
   QV_FAKE_ABSENT(remove_ProcessFailed, (EventRegistrationToken))
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, wv::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
@@ -543,7 +601,10 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
   }
   QV_FAKE_ABSENT(CapturePreview,
                  (wv::COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT, IStream*, wv::ICoreWebView2CapturePreviewCompletedHandler*))
-  QV_FAKE_ABSENT(Reload, ())
+  HRESULT STDMETHODCALLTYPE Reload() override {
+    ++record.reloads;
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
     record.posted_json.push_back(utf8(json));
     return S_OK;
@@ -594,7 +655,11 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
     record.filters.push_back({{"uri", utf8(uri)}, {"context", static_cast<int>(context)}});
     return S_OK;
   }
-  QV_FAKE_ABSENT(RemoveWebResourceRequestedFilter, (const LPCWSTR, const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT))
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
+      const LPCWSTR uri, const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    record.removed_filters.push_back({{"uri", utf8(uri)}, {"context", static_cast<int>(context)}});
+    return S_OK;
+  }
   QV_FAKE_ABSENT(add_WindowCloseRequested, (wv::ICoreWebView2WindowCloseRequestedEventHandler*, EventRegistrationToken*))
   QV_FAKE_ABSENT(remove_WindowCloseRequested, (EventRegistrationToken))
 
@@ -731,14 +796,16 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOpti
 
 // ---- The test's side of the working stand-in (same process, loop thread) -------------------------
 
-// What the program did to the latest web view: {"filters", "scripts", "navigations", "posted_json",
-// "executed", "settings", "bounds", "events", "closed", "scripts_when_navigated", "source"}; null
-// before any web view exists.
+// What the program did to the latest web view: {"filters", "removed_filters", "reloads", "scripts",
+// "navigations", "posted_json", "executed", "settings", "bounds", "events", "closed",
+// "scripts_when_navigated", "source"}; null before any web view exists.
 __declspec(dllexport) const char* qv_fake_runtime_state() {
   static std::string slot;
   if (g_view == nullptr) return keep(slot, nullptr);
   const Record& r = g_view->record;
   return keep(slot, {{"filters", r.filters},
+                     {"removed_filters", r.removed_filters},
+                     {"reloads", r.reloads},
                      {"scripts", r.scripts},
                      {"navigations", r.navigations},
                      {"posted_json", r.posted_json},
@@ -751,8 +818,8 @@ __declspec(dllexport) const char* qv_fake_runtime_state() {
                      {"source", g_view->source}});
 }
 
-// Raises the resource event for {"uri", "method", "headers": {name: value}, "body"?} (no "body": a
-// request without one). Returns the exchange's number, or -1 when no handler is registered.
+// Raises the resource event for {"uri", "method", "headers": {name: value}, "body"?, "context"?} (no
+// "body": a request without one; no "context": 0, any kind of resource). Returns the exchange's number, or -1 when no handler is registered.
 __declspec(dllexport) int qv_fake_runtime_request(const char* request_json) {
   if (g_view == nullptr || g_view->resource_handler_ == nullptr) return -1;
   const auto request = nlohmann::json::parse(request_json);
@@ -766,7 +833,8 @@ __declspec(dllexport) int qv_fake_runtime_request(const char* request_json) {
   exchanges()[id] = Exchange{};
   auto* fake_request = new FakeRequest(request.at("uri").get<std::string>(), request.value("method", "GET"),
                                        std::move(headers), request.value("body", std::string()), request.contains("body"));
-  auto* args = new FakeResourceArgs(id, fake_request);
+  auto* args = new FakeResourceArgs(
+      id, fake_request, static_cast<wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(request.value("context", 0)));
   g_view->resource_handler_->Invoke(g_view, args);
   args->handler_returned();
   args->Release();
@@ -793,6 +861,21 @@ __declspec(dllexport) bool qv_fake_runtime_message(const char* message_json, con
   if (g_view == nullptr || g_view->message_handler_ == nullptr) return false;
   auto* args = new FakeMessageArgs(source, message_json);
   g_view->message_handler_->Invoke(g_view, args);
+  args->Release();
+  return true;
+}
+
+// The page the web view shows now, as when the user followed a link.
+__declspec(dllexport) void qv_fake_runtime_set_source(const char* address) {
+  if (g_view != nullptr) g_view->source = address;
+}
+
+// Raises the process-failure event with the failure's kind and reason (a negative reason: arguments
+// without the second interface, as from an older runtime). False when no handler is registered.
+__declspec(dllexport) bool qv_fake_runtime_process_failed(int kind, int reason) {
+  if (g_view == nullptr || g_view->failed_handler_ == nullptr) return false;
+  auto* args = new FakeProcessFailedArgs(kind, reason);
+  g_view->failed_handler_->Invoke(g_view, args);
   args->Release();
   return true;
 }

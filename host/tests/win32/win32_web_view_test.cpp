@@ -1,7 +1,8 @@
 // The web view layer against the stand-in runtime in its working mode: what it registers on the web
 // view, the content host, the bridge host (the run's key, a wrong key, preflight, malformed calls),
-// the fallback message transport, and the rules for the program's own hosts. Page calls go through
-// the real dispatcher, so the key check and the permission table are the program's own.
+// the fallback message transport, the rules for the program's own hosts, and what the window does
+// when the page's process fails. Page calls go through the real dispatcher, so the key check and the
+// permission table are the program's own; process failures go through the program's own policy.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,8 @@
 #include "framework/dispatch.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
+#include "framework/win32/webview/webview2_interfaces.hpp"
+#include "shell/page_recovery.hpp"
 #include "url/url.hpp"
 #include "win32_test_support.hpp"
 
@@ -67,6 +70,17 @@ int fake_request(const json& request) {
 json fake_exchange(int id) {
   auto read = fake_export<const char* (*)(int)>("qv_fake_runtime_exchange");
   return read != nullptr ? json::parse(read(id)) : json();
+}
+
+bool fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND kind, int reason) {
+  auto raise = fake_export<bool (*)(int, int)>("qv_fake_runtime_process_failed");
+  return raise != nullptr && raise(static_cast<int>(kind), reason);
+}
+
+void fake_set_source(const std::string& address) {
+  auto set = fake_export<void (*)(const char*)>("qv_fake_runtime_set_source");
+  ASSERT_NE(set, nullptr);
+  set(address.c_str());
 }
 
 bool fake_message(const json& message, const std::string& source) {
@@ -199,6 +213,7 @@ class WebViewLayer : public ::testing::Test {
     options.label = "main";
     options.address = url::parse(address).value();
     options.init_scripts = {{"window.__windowScript = 1;", true}};
+    options.on_web_process_gone = on_web_process_gone_;
     options.environment.data_folder = base::utf16_to_utf8_lossy((scratch_->path() / L"profile").wstring());
     auto log = log_;
     auto dispatcher = dispatcher_;
@@ -243,6 +258,7 @@ class WebViewLayer : public ::testing::Test {
   std::shared_ptr<const Dispatcher> dispatcher_;
   HWND parent_ = nullptr;
   std::unique_ptr<EmbeddedView> view_;
+  WebProcessGoneHook on_web_process_gone_;  // set before open()
 };
 
 json bridge_post(std::string command_path, std::optional<std::string> key, std::string body = "{}",
@@ -528,6 +544,147 @@ TEST_F(WebViewLayer, AMalformedMessageCallIsRejectedThroughItsCallback) {
   pump_for(300ms);
   EXPECT_EQ(posted().size(), 4u) << "a malformed call without the key gets no reply";
   for (const json& call : calls()) EXPECT_EQ(call["command"], "") << "no command ran";
+}
+
+// ---- The page's process fails ---------------------------------------------------------------------
+
+constexpr int kDocument = webview2::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
+
+json document_request(const std::string& uri, int context = kDocument) {
+  return {{"uri", uri}, {"method", "GET"}, {"headers", json::object()}, {"context", context}};
+}
+
+TEST_F(WebViewLayer, TheEndOfThePagesProcessReachesTheHookWithItsReasonAndThePagesAddress) {
+  auto heard = std::make_shared<std::vector<WebProcessGone>>();
+  on_web_process_gone_ = [heard](const WebProcessGone& gone) {
+    heard->push_back(gone);
+    return PageRecovery{};
+  };
+  const std::string page = std::string(kServiceAddress) + "imtihon?bilet=3";
+  open(page.c_str());
+  EXPECT_EQ(fake_state()["events"].value("ProcessFailed", 0), 1);
+  using namespace webview2;
+  struct Case {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    int reason;  // negative: a runtime without the second arguments interface
+    std::optional<WebProcessEnd> expected_end;  // nullopt: the hook is not asked
+  } const cases[] = {
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
+       WebProcessEnd::crashed},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY,
+       WebProcessEnd::exceeded_memory_limit},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, -1, WebProcessEnd::crashed},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE,
+       WebProcessEnd::crashed},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
+       std::nullopt},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
+       std::nullopt},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    heard->clear();
+    ASSERT_TRUE(fake_process_failed(c.kind, c.reason));
+    if (!c.expected_end) {
+      EXPECT_TRUE(heard->empty()) << "kind " << c.kind;
+      continue;
+    }
+    ASSERT_EQ(heard->size(), 1u) << "kind " << c.kind;
+    EXPECT_EQ(heard->front().reason, *c.expected_end) << "kind " << c.kind << ", reason " << c.reason;
+    EXPECT_EQ(heard->front().address, page);
+  }
+  const json state = fake_state();
+  EXPECT_EQ(state["reloads"], 0) << "the hook left it to the engine";
+  EXPECT_EQ(state["navigations"], json::array({page}));
+}
+
+TEST_F(WebViewLayer, TheProgramsPolicyReloadsOnceThenServesTheStoppedPageAsTheFailedAddress) {
+  auto policy = std::make_shared<shell::WebProcessCrashPolicy>();
+  on_web_process_gone_ = [policy](const WebProcessGone& gone) {
+    return shell::decide_web_process_gone(gone, *policy, shell::RecoveryClock::now()).recovery;
+  };
+  const std::string page = std::string(kServiceAddress) + "imtihon?bilet=3#savol-2";
+  open(page.c_str());
+  const auto crash = [] {
+    return fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                               webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
+  };
+
+  ASSERT_TRUE(crash());
+  json state = fake_state();
+  EXPECT_EQ(state["reloads"], 1);
+  EXPECT_EQ(state["navigations"].size(), 1u);
+  EXPECT_EQ(state["filters"].size(), 2u) << "nothing waits to be served after a reload";
+
+  ASSERT_TRUE(crash());  // again within a minute
+  state = fake_state();
+  EXPECT_EQ(state["reloads"], 1);
+  EXPECT_EQ(state["navigations"], json::array({page, page})) << "the failed address is loaded again";
+  const json armed = {{"uri", "https://qorvelan.uz/imtihon\\?bilet=3"}, {"context", kDocument}};
+  ASSERT_EQ(state["filters"].size(), 3u);
+  EXPECT_EQ(state["filters"][2], armed);
+
+  // Another kind of request for the address, or a document elsewhere, is not answered with the page.
+  for (const json& other : {document_request("https://qorvelan.uz/imtihon?bilet=3", 3),
+                            document_request("https://qorvelan.uz/imtihon?bilet=4"),
+                            document_request("https://qorvelan.uz/imtihon")}) {
+    const json exchange = fake_exchange(fake_request(other));
+    EXPECT_TRUE(exchange["response"].is_null()) << other.dump();
+  }
+  EXPECT_TRUE(fake_state()["removed_filters"].empty());
+
+  const json exchange = fake_exchange(fake_request(document_request("https://qorvelan.uz/imtihon?bilet=3")));
+  ASSERT_TRUE(exchange["completed"].get<bool>());
+  const json& response = exchange["response"];
+  ASSERT_TRUE(response.is_object());
+  EXPECT_EQ(response["status"], 200);
+  EXPECT_EQ(header_lines(response["headers"]).at("Content-Type"), "text/html; charset=utf-8");
+  const std::string html = response["body"];
+  EXPECT_EQ(html, shell::page_stopped_html());
+  EXPECT_NE(html.find(R"(href="">Qayta urinish</a>)"), std::string::npos) << "its button loads this address again";
+  EXPECT_EQ(fake_state()["removed_filters"], json::array({armed}));
+
+  // Served once: the button's load of the same address goes to the network.
+  const json again = fake_exchange(fake_request(document_request("https://qorvelan.uz/imtihon?bilet=3")));
+  EXPECT_TRUE(again["response"].is_null());
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(WebViewLayer, AShownPageTriesItsAddressAgainOnceOnTheTimerWhileItIsStillShown) {
+  auto answer = std::make_shared<PageRecovery>(PageRecovery{.action = PageRecovery::Action::show_page,
+                                                            .html = "<p>Xizmat topilmadi</p>",
+                                                            .retry_every = std::chrono::milliseconds(150),
+                                                            .retry_when_online = false});
+  on_web_process_gone_ = [answer](const WebProcessGone&) { return *answer; };
+  open(kServiceAddress);
+  const auto crash = [] {
+    return fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                               webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
+  };
+
+  // Not served before the try: the try takes the page back so the network answers it.
+  ASSERT_TRUE(crash());
+  EXPECT_EQ(fake_state()["navigations"].size(), 2u);
+  ASSERT_TRUE(pump_until([] { return fake_state()["navigations"].size() == 3u; }, 5s));
+  EXPECT_EQ(fake_state()["navigations"][2], kServiceAddress);
+  EXPECT_EQ(fake_state()["removed_filters"].size(), 1u);
+  EXPECT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_null());
+  pump_for(500ms);
+  EXPECT_EQ(fake_state()["navigations"].size(), 3u) << "one try: its outcome cannot be told from here";
+
+  // Served, then the user goes elsewhere before the timer: the page they went to is left alone.
+  ASSERT_TRUE(crash());
+  EXPECT_EQ(fake_exchange(fake_request(document_request(kServiceAddress)))["response"]["body"], answer->html);
+  fake_set_source("https://qorvelan.uz/boshqa");
+  pump_for(500ms);
+  EXPECT_EQ(fake_state()["navigations"].size(), 4u);
+
+  // A closed view tries nothing.
+  fake_set_source(kServiceAddress);
+  ASSERT_TRUE(crash());
+  view_.reset();
+  pump_for(500ms);
+  EXPECT_EQ(fake_state()["navigations"].size(), 5u);
 }
 
 // ---- The rules for the program's own hosts -------------------------------------------------------

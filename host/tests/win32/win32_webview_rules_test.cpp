@@ -1,5 +1,6 @@
 // The rules around the web view that need no runtime: version floor, runtime discovery through the
-// registry (with a stand-in runtime DLL), browser arguments, the dialog text, the data folder.
+// registry (with a stand-in runtime DLL), browser arguments, the dialog text, the data folder, and
+// what a failed process means and which requests a built-in page is served for.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "desktop/webview_environment.hpp"
 #include "framework/win32/webview/data_folder.hpp"
 #include "framework/win32/webview/environment_options.hpp"
+#include "framework/win32/webview/page_recovery.hpp"
 #include "framework/win32/webview/runtime_discovery.hpp"
 #include "framework/win32/webview/runtime_missing_dialog.hpp"
 #include "framework/win32/webview/runtime_version.hpp"
@@ -184,6 +186,67 @@ TEST_F(DataFolder, AFileInTheWayIsAnErrorWithTheSystemsText) {
   ASSERT_FALSE(folder.has_value());
   EXPECT_NE(folder.error().find("uz.qorvelan.desktop"), std::string::npos) << folder.error();
   EXPECT_NE(folder.error().find("(os error "), std::string::npos) << folder.error();
+}
+
+// ---- Page recovery rules ---------------------------------------------------------------------------
+
+TEST(PageRecoveryRules, OnlyTheEndOfThePagesOwnProcessReachesTheHookAndTheBrowsersIsReportedApart) {
+  using Effect = ProcessFailure::Effect;
+  using namespace webview2;
+  struct Case {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    COREWEBVIEW2_PROCESS_FAILED_REASON reason;
+    Effect effect;
+    WebProcessEnd end;
+  } const cases[] = {
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
+       Effect::page_gone, WebProcessEnd::crashed},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED,
+       Effect::page_gone, WebProcessEnd::crashed},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY,
+       Effect::page_gone, WebProcessEnd::exceeded_memory_limit},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE,
+       Effect::page_gone, WebProcessEnd::crashed},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
+       Effect::browser_gone, WebProcessEnd::crashed},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
+       Effect::none, WebProcessEnd::crashed},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED, Effect::none,
+       WebProcessEnd::crashed},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY,
+       Effect::none, WebProcessEnd::exceeded_memory_limit},
+      {COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED,
+       Effect::none, WebProcessEnd::crashed},
+  };
+  for (const Case& c : cases) {
+    const ProcessFailure failure = classify_process_failure(c.kind, c.reason);
+    EXPECT_EQ(failure.effect, c.effect) << "kind " << c.kind << ", reason " << c.reason;
+    EXPECT_EQ(failure.reason, c.end) << "kind " << c.kind << ", reason " << c.reason;
+  }
+}
+
+TEST(PageRecoveryRules, TheFilterMatchesOnlyTheFailedAddressWithItsWildcardsEscaped) {
+  struct Case {
+    const char* address;
+    const wchar_t* filter;
+  } const cases[] = {
+      {"https://qorvelan.uz/", L"https://qorvelan.uz/"},
+      {"https://qorvelan.uz/imtihon?bilet=3", L"https://qorvelan.uz/imtihon\\?bilet=3"},
+      {"https://qorvelan.uz/a*b?c=\\d", L"https://qorvelan.uz/a\\*b\\?c=\\\\d"},
+      // The runtime matches addresses without their fragment.
+      {"https://qorvelan.uz/bilet#savol-5", L"https://qorvelan.uz/bilet"},
+      {"https://qorvelan.uz/o%CA%BBquv", L"https://qorvelan.uz/o%CA%BBquv"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(exact_address_filter(c.address), c.filter) << c.address;
+}
+
+TEST(PageRecoveryRules, TheSameDocumentIgnoresOnlyTheFragment) {
+  EXPECT_TRUE(same_document("https://qorvelan.uz/bilet?id=1", "https://qorvelan.uz/bilet?id=1"));
+  EXPECT_TRUE(same_document("https://qorvelan.uz/bilet#a", "https://qorvelan.uz/bilet#b"));
+  EXPECT_TRUE(same_document("https://qorvelan.uz/bilet", "https://qorvelan.uz/bilet#"));
+  EXPECT_FALSE(same_document("https://qorvelan.uz/bilet?id=1", "https://qorvelan.uz/bilet?id=2"));
+  EXPECT_FALSE(same_document("https://qorvelan.uz/bilet", "https://qorvelan.uz/bilet/"));
+  EXPECT_FALSE(same_document("https://qorvelan.uz/bilet", "https://qorvelan.uz/bilet?"));
 }
 
 }  // namespace

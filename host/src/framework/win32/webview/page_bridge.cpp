@@ -60,6 +60,7 @@ struct BridgeState {
   url::Url window_address;
   PageCallSink page_calls;
   SchemeHandler content;
+  std::weak_ptr<PageRecoveryWatch> recovery;
 };
 
 void answer_now(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* args,
@@ -127,6 +128,14 @@ HRESULT on_resource_requested(const BridgeState& state, ICoreWebView2* view,
   if (!request) {
     base::write_line(base::Stream::err, request.error());
     return S_OK;
+  }
+  if (auto recovery = state.recovery.lock()) {
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
+    if (FAILED(args->get_ResourceContext(&context))) context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
+    if (auto page = recovery->answer(request->uri, context)) {
+      answer_now(state.environment.get(), args, *page);
+      return S_OK;
+    }
   }
   auto address = url::parse(request->uri);
   const std::optional<OwnHost> host = address ? own_host_of(*address) : std::nullopt;
@@ -199,13 +208,15 @@ std::vector<InitScript> page_bridge_scripts(const WindowOptions& options, const 
 
 tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Environment>& environment,
                                                    const ComPtr<ICoreWebView2>& view, const WindowOptions& options,
-                                                   const backend::WindowServices& services) {
+                                                   const backend::WindowServices& services,
+                                                   std::weak_ptr<PageRecoveryWatch> recovery) {
   auto state = std::make_shared<const BridgeState>(BridgeState{
       .environment = environment,
       .window_label = options.label,
       .window_address = options.address,
       .page_calls = services.page_calls,
       .content = services.content,
+      .recovery = std::move(recovery),
   });
   for (const OwnHost host : {OwnHost::content, OwnHost::bridge}) {
     if (const HRESULT added =

@@ -3,6 +3,7 @@
 // through the web-resource-requested event, page calls posted as web messages (the fallback
 // transport), and window events sent to the page. All on the loop thread.
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "framework/backend.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
+#include "framework/win32/webview/page_recovery.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
 #include "framework/window_options.hpp"
 
@@ -21,10 +23,11 @@ namespace qv::framework::win32::webview {
                                                           const backend::WindowServices& services);
 
 // Registers the two hosts' request filters and the handlers of both transports on `view`. The
-// handlers keep what they need; answers that arrive after the view has closed go nowhere.
+// handlers keep what they need; answers that arrive after the view has closed go nowhere. Requests
+// go to `recovery` first, which may be serving a built-in page for the failed address.
 [[nodiscard]] tl::expected<void, std::string> attach_page_bridge(
     const com::ComPtr<webview2::ICoreWebView2Environment>& environment, const com::ComPtr<webview2::ICoreWebView2>& view,
-    const WindowOptions& options, const backend::WindowServices& services);
+    const WindowOptions& options, const backend::WindowServices& services, std::weak_ptr<PageRecoveryWatch> recovery);
 
 // Hands a window event to the page's event system (as data).
 void post_window_event(webview2::ICoreWebView2* view, std::string_view event, const nlohmann::json& payload);

@@ -19,6 +19,7 @@
 #include "framework/win32/webview/data_folder.hpp"
 #include "framework/win32/webview/environment_options.hpp"
 #include "framework/win32/webview/page_bridge.hpp"
+#include "framework/win32/webview/page_recovery.hpp"
 #include "framework/win32/webview/runtime_discovery.hpp"
 #include "framework/win32/webview/runtime_missing_dialog.hpp"
 #include "framework/win32/webview/web_view_settings.hpp"
@@ -209,10 +210,12 @@ class WebView2View final : public EmbeddedView {
   explicit WebView2View(ComPtr<ICoreWebView2Controller> controller) : controller_(std::move(controller)) {}
   ~WebView2View() override {
     drop_target_ = {};  // no drag reaches a closing view
+    recovery_.reset();  // its retries end with the view
     controller_->Close();
   }
 
   void take_drops(DropTargetRegistration registration) { drop_target_ = std::move(registration); }
+  void take_recovery(std::shared_ptr<webview::PageRecoveryWatch> recovery) { recovery_ = std::move(recovery); }
 
   void fit(const RECT& client_area) override { controller_->put_Bounds(client_area); }
   void parent_moved() override { controller_->NotifyParentWindowPositionChanged(); }
@@ -222,6 +225,7 @@ class WebView2View final : public EmbeddedView {
  private:
   ComPtr<ICoreWebView2Controller> controller_;
   DropTargetRegistration drop_target_;
+  std::shared_ptr<webview::PageRecoveryWatch> recovery_;
 };
 
 // Files dragged onto the window go to the window's own target, which tells the page through its
@@ -262,7 +266,10 @@ tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HW
   RECT client{};
   if (::GetClientRect(parent, &client) != FALSE) view->fit(client);
   attach_hooks(web_view, std::make_shared<const Hooks>(Hooks{options.on_navigation, options.on_new_window}));
-  if (auto attached = webview::attach_page_bridge(*environment, web_view, options, services); !attached) {
+  auto recovery = webview::PageRecoveryWatch::attach(web_view, options);
+  if (!recovery) return tl::unexpected(recovery.error());
+  view->take_recovery(*recovery);
+  if (auto attached = webview::attach_page_bridge(*environment, web_view, options, services, *recovery); !attached) {
     return tl::unexpected(attached.error());
   }
   auto drops = take_file_drops(parent, web_view);

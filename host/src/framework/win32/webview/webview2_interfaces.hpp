@@ -22,6 +22,28 @@ enum COREWEBVIEW2_MOVE_FOCUS_REASON : int {
 };
 enum COREWEBVIEW2_WEB_RESOURCE_CONTEXT : int {
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL = 0,
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT = 1,
+};
+enum COREWEBVIEW2_PROCESS_FAILED_KIND : int {
+  COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED = 3,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED = 4,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED = 5,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED = 6,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED = 7,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED = 8,
+  COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED = 9,
+};
+enum COREWEBVIEW2_PROCESS_FAILED_REASON : int {
+  COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED = 0,
+  COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE = 1,
+  COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED = 2,
+  COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED = 3,
+  COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED = 4,
+  COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY = 5,
+  COREWEBVIEW2_PROCESS_FAILED_REASON_PROFILE_DELETED = 6,
 };
 enum COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT : int {};
 enum COREWEBVIEW2_PDF_TOOLBAR_ITEMS : int {};
@@ -40,8 +62,8 @@ struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2MoveFocusRequestedEventHandler;
 struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
+struct ICoreWebView2FrameInfoCollection;
 struct ICoreWebView2PermissionRequestedEventHandler;
-struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2ScriptDialogOpeningEventHandler;
 struct ICoreWebView2SourceChangedEventHandler;
 struct ICoreWebView2WindowCloseRequestedEventHandler;
@@ -53,6 +75,7 @@ struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
 struct ICoreWebView2NavigationStartingEventHandler;
 struct ICoreWebView2NewWindowRequestedEventHandler;
+struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2Settings;
@@ -301,6 +324,18 @@ QV_COM_METHOD(9, GetDeferral, (ICoreWebView2Deferral * *deferral))
 QV_COM_METHOD(10, get_WindowFeatures, (ICoreWebView2WindowFeatures * *value))
 QV_COM_END(ICoreWebView2NewWindowRequestedEventArgs, 11)
 
+QV_COM_INTERFACE(ICoreWebView2ProcessFailedEventArgs, IUnknown, "8155a9a4-1474-4a86-8cae-151b0fa6b8ca")
+QV_COM_METHOD(3, get_ProcessFailedKind, (COREWEBVIEW2_PROCESS_FAILED_KIND * value))
+QV_COM_END(ICoreWebView2ProcessFailedEventArgs, 4)
+
+QV_COM_INTERFACE(ICoreWebView2ProcessFailedEventArgs2, ICoreWebView2ProcessFailedEventArgs,
+                 "4dab9422-46fa-4c3e-a5d2-41d2071d3680")
+QV_COM_METHOD(4, get_Reason, (COREWEBVIEW2_PROCESS_FAILED_REASON * reason))
+QV_COM_METHOD(5, get_ExitCode, (int* exitCode))
+QV_COM_METHOD(6, get_ProcessDescription, (LPWSTR * processDescription))
+QV_COM_METHOD(7, get_FrameInfosForFailedProcess, (ICoreWebView2FrameInfoCollection * *frames))
+QV_COM_END(ICoreWebView2ProcessFailedEventArgs2, 8)
+
 // ---- Resource requests on the program's own hosts, and their answers -----------------------------
 
 QV_COM_INTERFACE(ICoreWebView2Deferral, IUnknown, "c10e7f7b-b585-46f0-a623-8befbf3e4ee0")
@@ -396,6 +431,10 @@ QV_COM_END(ICoreWebView2WebResourceRequestedEventHandler, 4)
 QV_COM_INTERFACE(ICoreWebView2WebMessageReceivedEventHandler, IUnknown, "57213f19-00e6-49fa-8e07-898ea01ecbd2")
 QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2WebMessageReceivedEventArgs* args))
 QV_COM_END(ICoreWebView2WebMessageReceivedEventHandler, 4)
+
+QV_COM_INTERFACE(ICoreWebView2ProcessFailedEventHandler, IUnknown, "79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1")
+QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2ProcessFailedEventArgs* args))
+QV_COM_END(ICoreWebView2ProcessFailedEventHandler, 4)
 
 // ---- Loader exports --------------------------------------------------------------------------
 

@@ -1,0 +1,93 @@
+#pragma once
+// What a window does when its page cannot be shown, in the system web view: the render process
+// ended or hangs (ProcessFailed), and the window's hook decides. A page the hook supplies is served as
+// the failed address's own document through the resource-request path, so the page's base address is
+// the failed one and a link to "" loads the service again. All on the loop thread.
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include "framework/hooks.hpp"
+#include "framework/scheme.hpp"
+#include "framework/win32/loop_timer.hpp"
+#include "framework/win32/webview/com_ptr.hpp"
+#include "framework/win32/webview/webview2_interfaces.hpp"
+#include "framework/window_options.hpp"
+
+namespace qv::framework::win32::webview {
+
+// ---- Pure rules ----------------------------------------------------------------------------------
+
+// What a failed process means for the window.
+struct ProcessFailure {
+  enum class Effect {
+    none,          // the runtime copes by itself (a helper process) or only a child frame is gone
+    page_gone,     // the page's render process ended or stopped answering: the window's hook decides
+    browser_gone,  // the whole web view is gone; only a new environment could bring it back
+  };
+  Effect effect = Effect::none;
+  WebProcessEnd reason = WebProcessEnd::crashed;
+};
+
+[[nodiscard]] ProcessFailure classify_process_failure(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                                                      webview2::COREWEBVIEW2_PROCESS_FAILED_REASON reason);
+
+// A resource filter matching exactly `address` (without its fragment): the filter is a pattern in which
+// '*' and '?' are wildcards unless a backslash escapes them.
+[[nodiscard]] std::wstring exact_address_filter(std::string_view address);
+
+// The same document: equal once fragments are dropped.
+[[nodiscard]] bool same_document(std::string_view a, std::string_view b);
+
+// ---- The window's watch ----------------------------------------------------------------------------
+
+class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch> {
+ public:
+  // Listens for the web view's process failures. `options` supplies the hook and the start address.
+  [[nodiscard]] static tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> attach(
+      const com::ComPtr<webview2::ICoreWebView2>& view, const WindowOptions& options);
+  ~PageRecoveryWatch();
+  PageRecoveryWatch(const PageRecoveryWatch&) = delete;
+  PageRecoveryWatch& operator=(const PageRecoveryWatch&) = delete;
+
+  // The built-in page for a request of `uri`, once, while one is waiting for that document.
+  [[nodiscard]] std::optional<SchemeResponse> answer(std::string_view uri,
+                                                     webview2::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
+
+  // Carries out the hook's answer for the page at `address`. A shown page's retry is one load of the
+  // address after `retry_every`, if the page is still shown then: whether a load failed is not known
+  // here, so the page cannot come back after a failed try. The network's return is not watched.
+  void apply(const PageRecovery& recovery, const std::string& address);
+
+ private:
+  PageRecoveryWatch(com::ComPtr<webview2::ICoreWebView2> view, std::string start_address,
+                    WebProcessGoneHook gone_hook);
+
+  void on_process_failed(webview2::ICoreWebView2ProcessFailedEventArgs* args);
+  bool arm(const std::string& address, std::string html);
+  void disarm();
+  void stop_retries();
+  void retry_now();
+  std::string current_address() const;
+
+  com::ComPtr<webview2::ICoreWebView2> view_;
+  std::string start_address_;
+  WebProcessGoneHook on_web_process_gone_;
+  EventRegistrationToken failed_token_{};
+  bool listening_ = false;
+
+  // The page waiting to be served, and the filter that brings its request to us.
+  std::optional<std::string> armed_address_;
+  std::string armed_html_;
+  std::wstring armed_filter_;
+
+  std::unique_ptr<LoopTimer> retry_timer_;
+  std::string retry_address_;
+};
+
+}  // namespace qv::framework::win32::webview
