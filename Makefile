@@ -43,7 +43,7 @@ test-windows:
 # build folder (all bench programs are built there). The peer pywebview (its GTK backend named
 # explicitly, so apt does not pick its Qt alternative) and gnuplot are installed here, for the bench only.
 BENCH_BUILD ?= build/bench
-ROUNDS ?= 10
+ROUNDS ?= 15
 bench: deps
 	apt-get install -y --no-install-recommends gir1.2-gtk-3.0 gir1.2-webkit2-4.0 python3-gi python3-gi-cairo python3-webview gnuplot-nox >/dev/null
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVELAN_BUILD_TESTS=OFF \

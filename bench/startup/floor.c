@@ -10,7 +10,8 @@ int main(int argc, char **argv) {
     return 2;
   }
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(window), 1024, 768);
+  /* The program's own window size: every contender lays out and paints the same area. */
+  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   GtkWidget *view = webkit_web_view_new();
   gtk_container_add(GTK_CONTAINER(window), view);

@@ -3,5 +3,5 @@ import sys
 
 import webview
 
-webview.create_window("Yo'l harakati qoidalari bo'yicha testlar", sys.argv[1], width=1024, height=768)
+webview.create_window("Yo'l harakati qoidalari bo'yicha testlar", sys.argv[1], width=1200, height=800)
 webview.start(gui="gtk")

@@ -5,9 +5,10 @@
         [--rounds 10] [--out bench/results]
 
 Starts its own Xvfb, session bus and a loopback server for host/tests/site/www/bench.html on the port
-the bench build of the program was configured with (http://localhost:47381). Rounds are interleaved
-(floor, ours, chromium, pywebview, then ours, chromium, pywebview, floor, ...) so machine noise and
-the order weigh on all alike. Per run:
+the bench build of the program was configured with (http://localhost:47381). Every window is 1200x800,
+the program's own size. Rounds are interleaved (floor, ours, ours without the web process sandbox,
+chromium, pywebview, then ours, ..., floor) so machine noise and the order weigh on all alike. The
+run without the sandbox is there for reference: it shows what the sandbox costs. Per run:
 
   start-up  wall clock at exec -> server receives the page's load-event report (ms)
   PSS       sum of /proc/<pid>/smaps_rollup Pss over the started process and all its descendants,
@@ -171,11 +172,15 @@ def stop_tree(proc):
 def contenders(args):
     url = f"http://localhost:{PORT}/"
     found = {"floor": lambda run, tmp: [args.floor, f"{url}?run={run}"],
-             "ours": lambda run, tmp: [args.ours]}
+             "ours": lambda run, tmp: [args.ours],
+             # For reference only: what the web process sandbox costs (the program always keeps it on).
+             "ours, no sandbox": lambda run, tmp: ["/usr/bin/env", "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1",
+                                                   args.ours]}
     chromium = shutil.which("chromium")
     if chromium:
         found["chromium --app"] = lambda run, tmp: [
-            chromium, f"--app={url}?run={run}", f"--user-data-dir={tmp}/chromium", "--no-sandbox",
+            chromium, f"--app={url}?run={run}", f"--user-data-dir={tmp}/chromium", "--window-size=1200,800",
+            "--no-sandbox",
             "--disable-gpu", "--no-first-run", "--disable-background-networking",
             "--disable-component-update", "--disable-sync"]
     else:
@@ -256,7 +261,7 @@ def table(results, rounds):
     floor_ms = statistics.median(results["floor"]["ms"])
     floor_pss = statistics.median(results["floor"]["pss"])
     lines = [
-        f"Start-up and memory, medians of {rounds} interleaved runs under Xvfb; "
+        f"Start-up and memory, medians of {rounds} interleaved runs under Xvfb, 1200×800 windows; "
         f"{os.cpu_count()} cores ({platform.machine()}), {time.strftime('%Y-%m-%d %H:%M %Z')}.",
         "",
         "| program | start → load event (ms) | × floor | PSS of process tree (MiB) | × floor | processes |",
