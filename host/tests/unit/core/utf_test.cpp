@@ -20,6 +20,18 @@ TEST(Utf, RoundTripsAndReplacesInvalidInput) {
   EXPECT_EQ(utf8_to_utf16_lossy("\xC0\xAF"), (std::wstring{static_cast<wchar_t>(0xFFFD), static_cast<wchar_t>(0xFFFD)}));
 }
 
+TEST(Utf, OneReplacementPerMaximalSubpart) {
+  // The Unicode standard's own example (chapter 3, "U+FFFD Substitution of Maximal Subparts").
+  const std::wstring decoded = utf8_to_utf16_lossy("\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64");
+  const wchar_t r = static_cast<wchar_t>(0xFFFD);
+  EXPECT_EQ(decoded, (std::wstring{L'a', r, r, r, L'b', r, L'c', r, r, L'd'}));
+  // Surrogates, overlong forms and values above U+10FFFF end at their lead byte.
+  EXPECT_EQ(utf8_to_utf16_lossy("\xED\xA0\x80"), (std::wstring{r, r, r}));
+  EXPECT_EQ(utf8_to_utf16_lossy("\xE0\x80\xAF"), (std::wstring{r, r, r}));
+  EXPECT_EQ(utf8_to_utf16_lossy("\xF4\x90\x80\x80"), (std::wstring{r, r, r, r}));
+  EXPECT_EQ(utf8_to_utf16_lossy("\xF0\x9F\x9A"), (std::wstring{r}));  // cut short at the end
+}
+
 TEST(Utf, Validity) {
   EXPECT_TRUE(is_valid_utf8("plain"));
   EXPECT_TRUE(is_valid_utf8("\xEF\xBF\xBD"));
