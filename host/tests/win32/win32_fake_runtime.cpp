@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf.hpp"
+#include "framework/win32/webview/com_object.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
 
 namespace {
@@ -150,35 +151,7 @@ void run_later(std::function<void()> work) {
   later_work()[timer] = std::move(work);
 }
 
-// Reference counting and QueryInterface for one declared interface.
-template <class Interface>
-class Object : public Interface {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    static constexpr GUID own = Interface::kIid;
-    if (IsEqualGUID(iid, own) || IsEqualGUID(iid, IID_IUnknown)) {
-      *object = static_cast<Interface*>(this);
-      this->AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  Object() = default;
-  virtual ~Object() = default;
-
- private:
-  ULONG references_ = 1;
-};
+using qv::framework::win32::com::Object;
 
 template <class Interface>
 void release(Interface*& pointer) {
@@ -449,7 +422,7 @@ class FakeMessageArgs final : public Object<wv::ICoreWebView2WebMessageReceivedE
 
 // A process failure as a current runtime reports it, or (without a reason) as an older one that has
 // only the first arguments interface.
-class FakeProcessFailedArgs final : public wv::ICoreWebView2ProcessFailedEventArgs2 {
+class FakeProcessFailedArgs final : public Object<wv::ICoreWebView2ProcessFailedEventArgs2> {
  public:
   FakeProcessFailedArgs(int kind, int reason) : kind_(kind), reason_(reason) {}
 
@@ -464,12 +437,6 @@ class FakeProcessFailedArgs final : public wv::ICoreWebView2ProcessFailedEventAr
     }
     *object = nullptr;
     return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
   }
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(wv::COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
     *kind = static_cast<wv::COREWEBVIEW2_PROCESS_FAILED_KIND>(kind_);
@@ -486,10 +453,9 @@ class FakeProcessFailedArgs final : public wv::ICoreWebView2ProcessFailedEventAr
   }
 
  private:
-  ~FakeProcessFailedArgs() = default;
+  ~FakeProcessFailedArgs() override = default;
   int kind_;
   int reason_;
-  ULONG references_ = 1;
 };
 
 // Only the first settings interface: the program must cope with a runtime that lacks later ones.

@@ -4,11 +4,11 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
 #include <utility>
 
 #include "framework/win32/webview/com_abi.hpp"
+#include "framework/win32/webview/com_object.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
 
 namespace qv::framework::win32::com {
@@ -42,42 +42,21 @@ class InvokeForwarder<Interface, HRESULT (STDMETHODCALLTYPE Interface::*)(Args..
 
 }  // namespace detail
 
-// Implements Interface, whose only own method is Invoke. Answers QueryInterface for Interface and
-// IUnknown only.
+// Implements Interface, whose only own method is Invoke.
 template <class Interface>
-class Handler final : public detail::InvokeForwarder<Interface> {
-  using Base = detail::InvokeForwarder<Interface>;
+class Handler final : public Object<Interface, detail::InvokeForwarder<Interface>> {
+  using Base = Object<Interface, detail::InvokeForwarder<Interface>>;
 
  public:
-  using Function = typename Base::Function;
+  using Function = typename detail::InvokeForwarder<Interface>::Function;
 
   static ComPtr<Interface> make(Function function) {
     return ComPtr<Interface>::adopt(new Handler(std::move(function)));
   }
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    static constexpr GUID own = iid_of<Interface>;
-    if (IsEqualGUID(iid, own) || IsEqualGUID(iid, IID_IUnknown)) {
-      *object = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
  private:
   explicit Handler(Function function) : Base(std::move(function)) {}
-  ~Handler() = default;
-
-  std::atomic<ULONG> references_{1};
+  ~Handler() override = default;
 };
 
 }  // namespace qv::framework::win32::com
