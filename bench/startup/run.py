@@ -42,7 +42,7 @@ import serve  # noqa: E402  (the dual-stack loopback listeners)
 WWW = ROOT / "host" / "tests" / "site" / "www"
 LOAD_PAGE = WWW / "bench.html"
 RTT_PAGE = WWW / "bench-bridge.html"
-RTT_RUNS = 3
+RTT_RUNS = 7
 PORT = 47381
 SETTLE_S = 1.0
 LOAD_TIMEOUT_S = 60.0
@@ -123,29 +123,8 @@ def start_page_server(reports, served):
 
 # --- process trees ---------------------------------------------------------------------------------------
 
-def children_map():
-    kids = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            stat = Path(f"/proc/{entry}/stat").read_text()
-        except OSError:
-            continue
-        # The command name may hold spaces and parentheses: fields resume after the last ')'.
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-        kids.setdefault(ppid, []).append(int(entry))
-    return kids
-
-
 def process_tree(root):
-    kids = children_map()
-    tree, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        tree.append(pid)
-        todo.extend(kids.get(pid, []))
-    return tree
+    return [root] + [pid for pid, _ in harness.descendants_of(root)]
 
 
 def pss_kib(pid):

@@ -125,16 +125,12 @@ class DebPackage(unittest.TestCase):
 
     def assert_program_shows_its_window(self, program):
         home = Path(tempfile.mkdtemp(prefix="qv-deb-home-", dir=Config.work))
-        with open(home / "display", "w") as display_out:
-            xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_out.fileno()), "-screen", "0", "1280x1024x24",
-                                     "-nolisten", "tcp"], pass_fds=(display_out.fileno(),),
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb = harness.Xvfb(home, screen=(1280, 1024))
         env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / "config"),
-                   XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"), NO_AT_BRIDGE="1")
+                   XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"), NO_AT_BRIDGE="1",
+                   DISPLAY=xvfb.display)
         proc = None
         try:
-            number = harness.wait_until(lambda: (home / "display").read_text().strip(), 30, "Xvfb to start")
-            env["DISPLAY"] = f":{number}"
             proc = subprocess.Popen([str(program)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
             def window():
@@ -149,8 +145,7 @@ class DebPackage(unittest.TestCase):
                 proc.kill()
                 proc.wait()
                 proc.stderr.close()
-            xvfb.terminate()
-            xvfb.wait()
+            xvfb.stop()
             shutil.rmtree(home, ignore_errors=True)
 
 

@@ -11,6 +11,7 @@ output, the site's request log and the X window tree.
 """
 
 import argparse
+import collections
 import contextlib
 import ctypes
 import ctypes.util
@@ -74,6 +75,39 @@ def wait_until(predicate, timeout, what, interval=0.1):
 
 _LIBC = ctypes.CDLL(None, use_errno=True)  # loaded here: the child between fork and exec must not load
 _PR_SET_PDEATHSIG = 1
+
+
+ProcStat = collections.namedtuple("ProcStat", "pid name state ppid pgrp")
+
+
+def proc_stats():
+    """The head of every process's /proc/<pid>/stat: pid, name, state, parent and process group."""
+    stats = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = Path(f"/proc/{entry}/stat").read_text()
+        except OSError:
+            continue  # ended meanwhile
+        # "pid (name) state ppid pgrp ...": the name may hold spaces and parentheses.
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        state, ppid, pgrp = stat[stat.rindex(")") + 2:].split()[:3]
+        stats.append(ProcStat(int(entry), name, state, int(ppid), int(pgrp)))
+    return stats
+
+
+def descendants_of(root):
+    """(pid, name) of every process below root."""
+    children = {}
+    for stat in proc_stats():
+        children.setdefault(stat.ppid, []).append((stat.pid, stat.name))
+    found, queue = [], [root]
+    while queue:
+        for child in children.get(queue.pop(), []):
+            found.append(child)
+            queue.append(child[0])
+    return found
 
 
 def _child_setup(close_fds=()):
@@ -214,15 +248,15 @@ class XConnection:
 # --- the X server, the session bus and the site ---------------------------------------------------------
 
 class Xvfb:
-    """A private X server on a free display, 1920x1080x24, no window manager."""
+    """A private X server on a free display, 24-bit colour, no window manager."""
 
-    def __init__(self, log_dir):
+    def __init__(self, log_dir, screen=SCREEN_SIZE):
         read_end, write_end = os.pipe()
         self._log = open(Path(log_dir) / "xvfb.log", "wb")
         try:
             self.proc = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 f"{SCREEN_SIZE[0]}x{SCREEN_SIZE[1]}x24", "-nolisten", "tcp", "-noreset"],
+                 f"{screen[0]}x{screen[1]}x24", "-nolisten", "tcp", "-noreset"],
                 stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log,
                 pass_fds=[write_end], start_new_session=True, preexec_fn=_child_setup)
         finally:
@@ -609,25 +643,8 @@ class Program:
         return wait_until(viewable, timeout, "the program's window to be mapped", interval=0.2)
 
     def descendants(self):
-        """(pid, name) of every process below the program, from /proc (the engine's processes among them)."""
-        children = {}
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                stat = Path(f"/proc/{entry}/stat").read_text()
-            except OSError:
-                continue
-            # "pid (name) state ppid ...": the name may hold spaces and parentheses.
-            name = stat[stat.index("(") + 1:stat.rindex(")")]
-            parent = int(stat[stat.rindex(")") + 2:].split()[1])
-            children.setdefault(parent, []).append((int(entry), name))
-        found, queue = [], [self.pid]
-        while queue:
-            for child in children.get(queue.pop(), []):
-                found.append(child)
-                queue.append(child[0])
-        return found
+        """(pid, name) of every process below the program (the engine's processes among them)."""
+        return descendants_of(self.pid)
 
     def web_process_pids(self):
         """The engine's web content processes of this program (the kernel cuts names to 15 bytes)."""
@@ -635,17 +652,7 @@ class Program:
 
     def process_group_alive(self):
         """Whether any process of the program's process group is still running (zombies excepted)."""
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                stat = Path(f"/proc/{entry}/stat").read_text()
-            except OSError:
-                continue
-            fields = stat[stat.rindex(")") + 2:].split()
-            if int(fields[2]) == self.pid and fields[0] != "Z":
-                return True
-        return False
+        return any(stat.pgrp == self.pid and stat.state != "Z" for stat in proc_stats())
 
     def wait_for_exit(self, timeout):
         try:

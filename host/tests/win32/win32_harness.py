@@ -18,6 +18,9 @@ import time
 import unittest
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+from harness import Xvfb, wait_until  # noqa: E402  (the Linux tests' private X server and polling)
+
 FATAL_EXIT_STATUS = 101
 WINDOW_TITLE = "Yo'l harakati qoidalari bo'yicha testlar"
 
@@ -31,17 +34,6 @@ class Config:
     gui_unit_tests = None  # a GoogleTest executable whose tests need real windows
     prefix = None         # the Wine prefix for GUI tests
     output = Path("win32-output")
-
-
-def wait_until(predicate, timeout, what, interval=0.1):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise AssertionError(f"timed out after {timeout:g} s waiting for {what}")
-        time.sleep(interval)
 
 
 def windows_path(path):
@@ -100,16 +92,10 @@ class Session:
         self.stop()
 
     def start(self):
-        display_file = self.work / "display"
-        with open(display_file, "w") as display_out:
-            self.xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(display_out.fileno()), "-screen", "0",
-                 f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp", "-noreset"],
-                pass_fds=(display_out.fileno(),), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        number = wait_until(lambda: display_file.read_text().strip(), 30, "Xvfb to start")
+        self.xvfb = Xvfb(self.work, screen=self.screen)
         self.env = dict(os.environ)
         self.env.update({
-            "DISPLAY": f":{number}",
+            "DISPLAY": self.xvfb.display,
             "WINEPREFIX": str(Config.prefix),
             "WINEDEBUG": "-all",
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
@@ -125,9 +111,8 @@ class Session:
             program.kill()
         if self.env is not None:
             self._wine(["wineserver", "-k"], check=False)
-        if self.xvfb is not None and self.xvfb.poll() is None:
-            self.xvfb.terminate()
-            self.xvfb.wait()
+        if self.xvfb is not None:
+            self.xvfb.stop()
         shutil.rmtree(self.work, ignore_errors=True)
 
     def _wine(self, argv, check=True, timeout=60):
