@@ -71,6 +71,10 @@ inline void append(std::string& out, char32_t cp) {
 
 [[nodiscard]] constexpr bool is_valid(std::string_view bytes) noexcept {
   for (std::size_t pos = 0; pos < bytes.size();) {
+    if (static_cast<std::uint8_t>(bytes[pos]) < 0x80) {  // most text is ASCII: no decode for it
+      ++pos;
+      continue;
+    }
     const Decoded decoded = decode(bytes, pos);
     if (!decoded.well_formed) return false;
     pos += decoded.length;
