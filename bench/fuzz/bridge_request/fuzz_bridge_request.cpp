@@ -193,10 +193,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       .body = body,
   };
 
-  // Both percent decoders of the product must agree on every input.
-  if (qv::framework::percent_decode(path_field) != qv::url::percent_decode(path_field)) {
-    report("the bridge and URL percent decoders disagree", path_field);
-  }
   if (command_field) check_command_round_trip(path_field, (more & 2) != 0);
 
   auto call = qv::framework::decode_bridge_request(request);

@@ -3,21 +3,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "url/percent_encode.hpp"
+
 namespace qv::framework {
-
-namespace {
-
-// The JSON kind, as a refusal names it (the same words as the POST transport's).
-std::string_view json_kind(const nlohmann::json& value) {
-  if (value.is_null()) return "null";
-  if (value.is_boolean()) return "a boolean";
-  if (value.is_number()) return "a number";
-  if (value.is_string()) return "a string";
-  if (value.is_array()) return "an array";
-  return "an object";
-}
-
-}  // namespace
 
 tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& message, std::size_t message_bytes) {
   if (!message.is_object()) return tl::unexpected(std::string("the call is not an object"));
@@ -26,7 +14,7 @@ tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& 
   if (command != message.end() && command->is_string()) call.command = command->get<std::string>();
   if (call.command.empty()) return tl::unexpected(std::string("the call names no command"));
   if (call.command.size() > kMaxCommandName) {
-    return tl::unexpected("the command name is longer than " + std::to_string(kMaxCommandName) + " bytes");
+    return tl::unexpected(command_name_too_long_refusal());
   }
   const auto key = message.find("key");
   if (key != message.end() && key->is_string()) call.key = key->get<std::string>();
@@ -36,7 +24,7 @@ tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& 
   const bool bytes_kind = kind != message.end() && kind->is_string() && kind->get<std::string>() == "bytes";
   if (bytes_kind && payload != message.end() && payload->is_array()) {
     if (payload->size() > kMaxBridgeBody) {
-      return tl::unexpected("the call's arguments exceed " + std::to_string(kMaxBridgeBody) + " bytes");
+      return tl::unexpected(arguments_too_long_refusal());
     }
     Bytes bytes;
     bytes.reserve(payload->size());
@@ -50,12 +38,11 @@ tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& 
   } else if (payload == message.end()) {
     call.payload = nlohmann::json::object();
   } else if (!payload->is_object()) {
-    // Commands take their arguments by name; a list of values goes as bytes.
-    return tl::unexpected("the call's arguments must be a JSON object, not " + std::string(json_kind(*payload)));
+    return tl::unexpected(arguments_not_object_refusal(*payload));
   } else {
     // Only a long message can hold long arguments; the rest are not measured.
     if (message_bytes > kMaxBridgeBody && payload->dump().size() > kMaxBridgeBody) {
-      return tl::unexpected("the call's arguments exceed " + std::to_string(kMaxBridgeBody) + " bytes");
+      return tl::unexpected(arguments_too_long_refusal());
     }
     call.payload = *payload;
   }
@@ -65,13 +52,12 @@ tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& 
 PageCall bridge_call_from_message(const nlohmann::json& message, std::size_t message_bytes) {
   auto decoded = decode_bridge_message(message, message_bytes);
   if (decoded) return std::move(*decoded);
-  PageCall refused;
+  std::string key;
   if (message.is_object()) {
-    const auto key = message.find("key");
-    if (key != message.end() && key->is_string()) refused.key = key->get<std::string>();
+    const auto found = message.find("key");
+    if (found != message.end() && found->is_string()) key = found->get<std::string>();
   }
-  refused.refusal = std::move(decoded.error());
-  return refused;
+  return refused_call(std::move(key), std::move(decoded.error()));
 }
 
 namespace {
@@ -81,13 +67,8 @@ long hex4(std::string_view text, std::size_t at) {
   if (at + 4 > text.size()) return -1;
   long value = 0;
   for (std::size_t i = at; i < at + 4; ++i) {
-    const char c = text[i];
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-    if (digit < 0) return -1;
-    value = value * 16 + digit;
+    if (!url::is_hex_digit(text[i])) return -1;
+    value = value * 16 + static_cast<long>(url::hex_value(text[i]));
   }
   return value;
 }

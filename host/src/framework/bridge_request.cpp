@@ -4,17 +4,11 @@
 #include <cctype>
 
 #include "base/utf.hpp"
+#include "url/percent_encode.hpp"
 
 namespace qv::framework {
 
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 std::string lower_media_type(std::string_view content_type) {
   const auto semicolon = content_type.find(';');
@@ -46,44 +40,46 @@ std::string_view json_kind(const nlohmann::json& value) {
 
 }  // namespace
 
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      const int high = hex_value(text[i + 1]);
-      const int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
+PageCall refused_call(std::string key, std::string refusal) {
+  PageCall call;
+  call.key = std::move(key);
+  call.refusal = std::move(refusal);
+  return call;
+}
+
+std::string command_name_too_long_refusal() {
+  return "the command name is longer than " + std::to_string(kMaxCommandName) + " bytes";
+}
+
+std::string arguments_too_long_refusal() {
+  return "the call's arguments exceed " + std::to_string(kMaxBridgeBody) + " bytes";
+}
+
+std::string arguments_not_object_refusal(const nlohmann::json& arguments) {
+  // Commands take their arguments by name; a list of values goes as bytes.
+  return "the call's arguments must be a JSON object, not " + std::string(json_kind(arguments));
 }
 
 tl::expected<std::string, std::string> decode_command_name(std::string_view encoded) {
   // Checked before decoding, so an endless path costs no more than the limit: a name of n bytes has at
   // most 3n encoded characters.
   if (encoded.size() > 3 * kMaxCommandName) {
-    return tl::unexpected("the command name is longer than " + std::to_string(kMaxCommandName) + " bytes");
+    return tl::unexpected(command_name_too_long_refusal());
   }
   for (std::size_t i = 0; i < encoded.size(); ++i) {
     if (encoded[i] != '%') continue;
     if (i + 2 >= encoded.size()) {
       return tl::unexpected(std::string("the command name has an incomplete percent escape"));
     }
-    if (hex_value(encoded[i + 1]) < 0 || hex_value(encoded[i + 2]) < 0) {
+    if (!url::is_hex_digit(encoded[i + 1]) || !url::is_hex_digit(encoded[i + 2])) {
       return tl::unexpected(std::string("the command name has an invalid percent escape"));
     }
     i += 2;
   }
-  std::string name = percent_decode(encoded);
+  std::string name = url::percent_decode(encoded);
   if (name.empty()) return tl::unexpected(std::string("the call names no command"));
   if (name.size() > kMaxCommandName) {
-    return tl::unexpected("the command name is longer than " + std::to_string(kMaxCommandName) + " bytes");
+    return tl::unexpected(command_name_too_long_refusal());
   }
   if (!base::is_valid_utf8(name)) return tl::unexpected(std::string("the command name is not valid UTF-8"));
   return name;
@@ -99,7 +95,7 @@ tl::expected<PageCall, std::string> decode_bridge_request(const BridgeHttpReques
   call.command = std::move(*command);
   call.key = std::string(request.key.value_or(""));
   if (request.body.size() > kMaxBridgeBody) {
-    return tl::unexpected("the call's arguments exceed " + std::to_string(kMaxBridgeBody) + " bytes");
+    return tl::unexpected(arguments_too_long_refusal());
   }
 
   const std::string type = lower_media_type(request.content_type.value_or("application/json"));
@@ -114,10 +110,7 @@ tl::expected<PageCall, std::string> decode_bridge_request(const BridgeHttpReques
   }
   nlohmann::json args = nlohmann::json::parse(request.body, nullptr, /*allow_exceptions=*/false);
   if (args.is_discarded()) return tl::unexpected(std::string("the call's arguments are not valid JSON"));
-  // Commands take their arguments by name; a list of values goes as bytes.
-  if (!args.is_object()) {
-    return tl::unexpected("the call's arguments must be a JSON object, not " + std::string(json_kind(args)));
-  }
+  if (!args.is_object()) return tl::unexpected(arguments_not_object_refusal(args));
   call.payload = std::move(args);
   return call;
 }
@@ -125,10 +118,7 @@ tl::expected<PageCall, std::string> decode_bridge_request(const BridgeHttpReques
 PageCall bridge_call_from_request(const BridgeHttpRequest& request) {
   auto decoded = decode_bridge_request(request);
   if (decoded) return std::move(*decoded);
-  PageCall refused;
-  refused.key = std::string(request.key.value_or(std::string_view{}));
-  refused.refusal = std::move(decoded.error());
-  return refused;
+  return refused_call(std::string(request.key.value_or(std::string_view{})), std::move(decoded.error()));
 }
 
 BridgeHttpReply encode_bridge_answer(const CallAnswer& answer) {

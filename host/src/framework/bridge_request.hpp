@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
 #include "framework/ipc.hpp"
@@ -52,8 +53,14 @@ struct BridgeHttpReply {
 // page reads the result header), the result header exposed to the page's script.
 [[nodiscard]] SchemeResponse bridge_answer_response(const CallAnswer& answer, const std::string& origin);
 
-// Decodes %XX sequences; malformed ones are kept as they are.
-[[nodiscard]] std::string percent_decode(std::string_view text);
+// A call the bridge could not decode: only the key it sent and the refusal text, which the page gets
+// once the key has been checked.
+[[nodiscard]] PageCall refused_call(std::string key, std::string refusal);
+
+// Refusals both transports give, in the same words.
+[[nodiscard]] std::string command_name_too_long_refusal();
+[[nodiscard]] std::string arguments_too_long_refusal();
+[[nodiscard]] std::string arguments_not_object_refusal(const nlohmann::json& arguments);
 
 // The command name of a bridge path (without its leading "/"): every "%" must start a %XX sequence, and
 // the decoded name must be UTF-8 of 1 to kMaxCommandName bytes. Error: a text for the page.

@@ -68,10 +68,8 @@ PageCall decode_bridge_request(WebKitURISchemeRequest* request) {
     const gboolean ok = g_input_stream_read_all(stream, body.data(), body.size(), &read, nullptr, nullptr);
     g_object_unref(stream);
     if (!ok) {
-      PageCall unreadable;
-      unreadable.key = request_header(request, std::string(kKeyHeader).c_str());
-      unreadable.refusal = "the call's arguments could not be read";
-      return unreadable;
+      return refused_call(request_header(request, std::string(kKeyHeader).c_str()),
+                          "the call's arguments could not be read");
     }
     body.resize(read);
   }
@@ -104,10 +102,7 @@ std::string message_key(JSCValue* value) {
 }
 
 PageCall refused_message(JSCValue* value, std::string refusal) {
-  PageCall call;
-  call.key = message_key(value);
-  call.refusal = std::move(refusal);
-  return call;
+  return refused_call(message_key(value), std::move(refusal));
 }
 
 }  // namespace
@@ -119,7 +114,7 @@ PageCall decode_bridge_message(JSCValue* value) {
   const std::string json_text = replace_lone_surrogate_escapes(text);
   g_free(text);
   if (json_text.size() > kMaxBridgeMessage) {
-    return refused_message(value, "the call's arguments exceed " + std::to_string(kMaxBridgeBody) + " bytes");
+    return refused_message(value, arguments_too_long_refusal());
   }
   const auto message = nlohmann::json::parse(json_text, nullptr, false);
   if (message.is_discarded()) return refused_message(value, "the call is not valid JSON");

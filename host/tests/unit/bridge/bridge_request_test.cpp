@@ -5,6 +5,7 @@
 #include "framework/bridge_message.hpp"
 #include "framework/bridge_request.hpp"
 #include "framework/bridge_script.hpp"
+#include "url/percent_encode.hpp"
 
 namespace {
 
@@ -161,6 +162,7 @@ TEST(BridgeRequest, CommandNamesAtTheLimitsAreAccepted) {
 }
 
 TEST(BridgeRequest, PercentDecodingKeepsMalformedSequences) {
+  using qv::url::percent_decode;  // the decoder command names go through
   EXPECT_EQ(percent_decode("plugin%3Aapp%7cversion"), "plugin:app|version");
   EXPECT_EQ(percent_decode("%"), "%");
   EXPECT_EQ(percent_decode("a%2"), "a%2");
