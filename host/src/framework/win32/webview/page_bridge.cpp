@@ -15,6 +15,7 @@
 #include "framework/win32/webview/message_channel_script.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
 #include "framework/win32/webview/web_resource.hpp"
+#include "framework/win32/webview/runtime_strings.hpp"
 #include "url/url.hpp"
 
 namespace qv::framework::win32::webview {
@@ -24,12 +25,6 @@ namespace {
 using com::ComPtr;
 using com::Handler;
 using namespace webview2;
-
-std::string take_string(LPWSTR text) {
-  std::string result = text != nullptr ? base::utf16_to_utf8_lossy(text) : std::string();
-  ::CoTaskMemFree(text);
-  return result;
-}
 
 // The runtime's objects belong to the loop thread. An answer may come from a command worker, so
 // whatever holds them is handed back to the loop to be released, and the answer is delivered there.
@@ -46,11 +41,6 @@ void on_loop(std::function<void()> work) {
   } else {
     (void)backend::post_to_loop(std::move(work));
   }
-}
-
-std::string page_address(ICoreWebView2* view) {
-  LPWSTR source = nullptr;
-  return view != nullptr && SUCCEEDED(view->get_Source(&source)) ? take_string(source) : std::string();
 }
 
 // Everything the handlers of one web view share.

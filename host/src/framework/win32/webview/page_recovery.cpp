@@ -6,6 +6,7 @@
 #include "base/os_error.hpp"
 #include "base/utf.hpp"
 #include "framework/win32/webview/com_handler.hpp"
+#include "framework/win32/webview/runtime_strings.hpp"
 
 namespace qv::framework::win32::webview {
 
@@ -86,14 +87,6 @@ PageRecoveryWatch::~PageRecoveryWatch() {
   if (listening_) view_->remove_ProcessFailed(failed_token_);
 }
 
-std::string PageRecoveryWatch::current_address() const {
-  LPWSTR source = nullptr;
-  if (FAILED(view_->get_Source(&source)) || source == nullptr) return {};
-  std::string address = base::utf16_to_utf8_lossy(source);
-  ::CoTaskMemFree(source);
-  return address;
-}
-
 void PageRecoveryWatch::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
   COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
   if (FAILED(args->get_ProcessFailedKind(&kind))) return;
@@ -117,7 +110,7 @@ void PageRecoveryWatch::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
       break;
   }
   if (!on_web_process_gone_) return;
-  std::string address = current_address();
+  std::string address = page_address(view_.get());
   if (address.empty()) address = start_address_;
   apply(on_web_process_gone_(WebProcessGone{.reason = failure.reason, .address = address}), address);
 }
@@ -201,7 +194,7 @@ void PageRecoveryWatch::retry_now() {
   // from the engine's own error page, and must not keep reloading the service once it is back.
   retry_timer_.reset();
   // A page the user went on to is left alone.
-  if (address.empty() || !same_document(current_address(), address)) return;
+  if (address.empty() || !same_document(page_address(view_.get()), address)) return;
   disarm();  // the try goes to the network, not to the page still waiting to be served
   view_->Navigate(base::utf8_to_utf16_lossy(address).c_str());
 }

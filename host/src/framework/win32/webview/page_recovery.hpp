@@ -73,7 +73,6 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
   void disarm();
   void stop_retries();
   void retry_now();
-  std::string current_address() const;
 
   com::ComPtr<webview2::ICoreWebView2> view_;
   std::string start_address_;

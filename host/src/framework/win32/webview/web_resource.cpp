@@ -6,6 +6,7 @@
 #include "base/utf.hpp"
 #include "framework/bridge_request.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
+#include "framework/win32/webview/runtime_strings.hpp"
 
 namespace qv::framework::win32::webview {
 
@@ -13,12 +14,6 @@ namespace {
 
 using com::ComPtr;
 using namespace webview2;
-
-std::string take_string(LPWSTR text) {
-  std::string result = text != nullptr ? base::utf16_to_utf8_lossy(text) : std::string();
-  ::CoTaskMemFree(text);
-  return result;
-}
 
 std::string header(ICoreWebView2HttpRequestHeaders* headers, const wchar_t* name) {
   if (headers == nullptr) return {};

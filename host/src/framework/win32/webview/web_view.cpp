@@ -24,6 +24,7 @@
 #include "framework/win32/webview/runtime_missing_dialog.hpp"
 #include "framework/win32/webview/web_view_settings.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
+#include "framework/win32/webview/runtime_strings.hpp"
 #include "url/url.hpp"
 
 namespace qv::framework::win32 {
@@ -33,17 +34,12 @@ namespace {
 using com::ComPtr;
 using com::Handler;
 using namespace webview2;
+using webview::take_string;
 
 std::string hresult_text(HRESULT result) {
   // Errors that wrap a Windows error code are reported with that code.
   if (HRESULT_FACILITY(result) == FACILITY_WIN32) return base::os_error_text(HRESULT_CODE(result));
   return base::os_error_text(static_cast<long>(result));
-}
-
-std::string take_string(LPWSTR text) {
-  std::string result = text != nullptr ? base::utf16_to_utf8_lossy(text) : std::string();
-  ::CoTaskMemFree(text);
-  return result;
 }
 
 // Document-creation scripts also run in child frames; a script meant for the top frame only keeps out
