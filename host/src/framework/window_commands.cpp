@@ -11,33 +11,44 @@ namespace qv::framework {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kProvided = {"inner_size", "is_focused", "is_resizable",
-                                                       "is_visible", "scale_factor", "title"};
+using Query = CallAnswer (*)(const backend::WindowState&);
 
-bool provided(std::string_view command) {
-  for (const std::string_view name : kProvided) {
-    if (name == command) return true;
+struct WindowQuery {
+  std::string_view command;
+  Query answer;
+};
+
+constexpr std::array<WindowQuery, 6> kQueries = {{
+    {"inner_size",
+     [](const backend::WindowState& s) {
+       return CallAnswer::success({{"width", s.inner_size.width}, {"height", s.inner_size.height}});
+     }},
+    {"is_focused", [](const backend::WindowState& s) { return CallAnswer::success(s.focused); }},
+    {"is_resizable", [](const backend::WindowState& s) { return CallAnswer::success(s.resizable); }},
+    {"is_visible", [](const backend::WindowState& s) { return CallAnswer::success(s.visible); }},
+    {"scale_factor", [](const backend::WindowState& s) { return CallAnswer::success(s.scale); }},
+    {"title", [](const backend::WindowState& s) { return CallAnswer::success(s.title); }},
+}};
+
+Query find_query(std::string_view command) {
+  for (const WindowQuery& query : kQueries) {
+    if (query.command == command) return query.answer;
   }
-  return false;
+  return nullptr;
 }
 
 }  // namespace
 
 std::optional<CallAnswer> answer_window_query(std::string_view command, const backend::WindowState& state) {
-  if (command == "title") return CallAnswer::success(state.title);
-  if (command == "is_visible") return CallAnswer::success(state.visible);
-  if (command == "is_focused") return CallAnswer::success(state.focused);
-  if (command == "is_resizable") return CallAnswer::success(state.resizable);
-  if (command == "scale_factor") return CallAnswer::success(state.scale);
-  if (command == "inner_size") {
-    return CallAnswer::success({{"width", state.inner_size.width}, {"height", state.inner_size.height}});
-  }
-  return std::nullopt;
+  const Query query = find_query(command);
+  if (query == nullptr) return std::nullopt;
+  return query(state);
 }
 
 Plugin window_plugin(std::chrono::milliseconds loop_wait) {
   auto handler = [loop_wait](const CommandRequest& request) -> std::optional<CallAnswer> {
-    if (!provided(request.name)) return std::nullopt;
+    const Query query = find_query(request.name);
+    if (query == nullptr) return std::nullopt;  // not provided: no trip to the loop
     auto native = window_by_label(request.call.window_label);
     if (!native) return CallAnswer::failure("window not found: " + request.call.window_label);
     // Window objects belong to the loop thread; this worker waits for the loop to read them.
@@ -52,7 +63,7 @@ Plugin window_plugin(std::chrono::milliseconds loop_wait) {
     }
     const Outcome state = outcome.get();
     if (!state) return CallAnswer::failure(state.error());
-    return answer_window_query(request.name, *state);
+    return query(*state);
   };
   return {.name = "window", .options = nlohmann::json::object(), .page_scripts = {}, .commands = std::move(handler)};
 }
