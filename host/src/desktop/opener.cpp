@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "desktop/command_args.hpp"
 #include "desktop/open_external.hpp"
 
 namespace qv::desktop {
@@ -23,11 +24,6 @@ std::string json_kind(const nlohmann::json& value) {
   }
 }
 
-std::string invalid_args(std::string_view command, std::string_view key, std::string_view why) {
-  std::string text = "invalid args `";
-  text.append(key).append("` for command `").append(command).append("`: ").append(why);
-  return text;
-}
 
 tl::expected<const nlohmann::json*, std::string> member(const nlohmann::json& args, std::string_view command,
                                                         std::string_view key, bool required) {
@@ -36,8 +32,7 @@ tl::expected<const nlohmann::json*, std::string> member(const nlohmann::json& ar
     if (found != args.end() && !found->is_null()) return &*found;
   }
   if (!required) return nullptr;
-  return tl::unexpected(invalid_args(command, key,
-                                     "command " + std::string(command) + " missing required key " + std::string(key)));
+  return tl::unexpected(missing_key(command, key));
 }
 
 tl::expected<std::string, std::string> required_string(const nlohmann::json& args, std::string_view command,

@@ -9,6 +9,8 @@
 
 #include <tl/expected.hpp>
 
+#include "desktop/command_args.hpp"
+
 namespace qv::shell {
 
 namespace {
@@ -23,10 +25,6 @@ Registry& registry() {
   return instance;
 }
 
-std::string args_error(std::string_view command, std::string_view key, std::string_view problem) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(problem);
-}
-
 struct ListenerArgs {
   std::string event;
   std::uint32_t handler = 0;
@@ -36,20 +34,20 @@ struct ListenerArgs {
 tl::expected<ListenerArgs, std::string> read_args(std::string_view command, const framework::CallPayload& payload) {
   const auto* args = std::get_if<nlohmann::json>(&payload);
   if (args == nullptr) {
-    return tl::unexpected(args_error(command, "event", "the IPC call used a bytes payload"));
+    return tl::unexpected(desktop::invalid_args(command, "event", "the IPC call used a bytes payload"));
   }
   const auto event = args->find("event");
   if (event == args->end()) {
-    return tl::unexpected(args_error(command, "event", "command " + std::string(command) + " missing required key event"));
+    return tl::unexpected(desktop::missing_key(command, "event"));
   }
-  if (!event->is_string()) return tl::unexpected(args_error(command, "event", "expected a string"));
+  if (!event->is_string()) return tl::unexpected(desktop::invalid_args(command, "event", "expected a string"));
   const auto handler = args->find("handler");
   if (handler == args->end()) {
-    return tl::unexpected(
-        args_error(command, "handler", "command " + std::string(command) + " missing required key handler"));
+    return tl::unexpected(desktop::missing_key(command, "handler"));
   }
   if (!handler->is_number_integer() || handler->get<std::int64_t>() < 0 || handler->get<std::int64_t>() > UINT32_MAX) {
-    return tl::unexpected(args_error(command, "handler", "expected a callback identifier (0 to 4294967295)"));
+    return tl::unexpected(
+        desktop::invalid_args(command, "handler", "expected a callback identifier (0 to 4294967295)"));
   }
   return ListenerArgs{event->get<std::string>(), static_cast<std::uint32_t>(handler->get<std::int64_t>())};
 }

@@ -4,6 +4,7 @@
 
 #include "definition/identity.hpp"
 #include "desktop/autostart.hpp"
+#include "desktop/command_args.hpp"
 #include "desktop/opener.hpp"
 #include "shell/link_policy_scripts.hpp"
 
@@ -35,10 +36,7 @@ framework::CallAnswer answer_json(tl::expected<nlohmann::json, std::string> resu
 
 // These commands read named members of an argument object; raw bytes carry none.
 framework::CallAnswer bytes_refused(std::string_view command, std::string_view key) {
-  const std::string c(command);
-  const std::string k(key);
-  return framework::CallAnswer::failure("invalid args `" + k + "` for command `" + c + "`: command " + c +
-                                        " expected a value for key " + k + " but the IPC call used a bytes payload");
+  return framework::CallAnswer::failure(desktop::bytes_payload_for_key(command, key));
 }
 
 // The opener's URL scope as the permission table holds it; no entry means nothing may be opened.
