@@ -541,10 +541,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
   QV_FAKE_ABSENT(remove_PermissionRequested, (EventRegistrationToken))
   HRESULT STDMETHODCALLTYPE add_ProcessFailed(wv::ICoreWebView2ProcessFailedEventHandler* handler,
                                               EventRegistrationToken*) override {
-    handler->AddRef();
-    release(failed_handler_);
-    failed_handler_ = handler;
-    return count("ProcessFailed");
+    return hold_handler(handler, failed_handler_, "ProcessFailed");
   }
   QV_FAKE_ABSENT(remove_ProcessFailed, (EventRegistrationToken))
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
@@ -578,10 +575,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
   QV_FAKE_ABSENT(PostWebMessageAsString, (LPCWSTR))
   HRESULT STDMETHODCALLTYPE add_WebMessageReceived(wv::ICoreWebView2WebMessageReceivedEventHandler* handler,
                                                    EventRegistrationToken*) override {
-    handler->AddRef();
-    release(message_handler_);
-    message_handler_ = handler;
-    return count("WebMessageReceived");
+    return hold_handler(handler, message_handler_, "WebMessageReceived");
   }
   QV_FAKE_ABSENT(remove_WebMessageReceived, (EventRegistrationToken))
   QV_FAKE_ABSENT(CallDevToolsProtocolMethod,
@@ -610,10 +604,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
   QV_FAKE_ABSENT(get_ContainsFullScreenElement, (BOOL*))
   HRESULT STDMETHODCALLTYPE add_WebResourceRequested(wv::ICoreWebView2WebResourceRequestedEventHandler* handler,
                                                      EventRegistrationToken*) override {
-    handler->AddRef();
-    release(resource_handler_);
-    resource_handler_ = handler;
-    return count("WebResourceRequested");
+    return hold_handler(handler, resource_handler_, "WebResourceRequested");
   }
   QV_FAKE_ABSENT(remove_WebResourceRequested, (EventRegistrationToken))
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(const LPCWSTR uri,
@@ -630,6 +621,14 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
   QV_FAKE_ABSENT(remove_WindowCloseRequested, (EventRegistrationToken))
 
  private:
+  // The one handler of an event the layer registered (a later registration takes its place).
+  template <class Handler>
+  HRESULT hold_handler(Handler* handler, Handler*& slot, const char* event) {
+    handler->AddRef();
+    release(slot);
+    slot = handler;
+    return count(event);
+  }
   HRESULT count(const char* event) {
     record.events[event] = record.events.value(event, 0) + 1;
     return S_OK;
