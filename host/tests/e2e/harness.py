@@ -328,11 +328,7 @@ class SiteServer:
     def __init__(self, log_dir, port=SITE_PORT):
         self.port = port
         self._log_path = Path(log_dir) / "site-server.log"
-        self._log = open(self._log_path, "wb")
-        self.proc = subprocess.Popen(
-            [PYTHON, str(SITE_SERVER), "--port", str(port)],
-            stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log,
-            start_new_session=True, preexec_fn=_child_setup)
+        self._start("wb")
         try:
             wait_until(self._ready, 20, f"the site server on port {port}")
         except WaitTimeout:
@@ -340,6 +336,13 @@ class SiteServer:
             raise RuntimeError(
                 f"site server did not start on port {port} (in use by another run?): "
                 + self._log_path.read_text(errors="replace"))
+
+    def _start(self, log_mode):
+        self._log = open(self._log_path, log_mode)
+        self.proc = subprocess.Popen(
+            [PYTHON, str(SITE_SERVER), "--port", str(self.port)],
+            stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log,
+            start_new_session=True, preexec_fn=_child_setup)
 
     def _ready(self):
         if self.proc.poll() is not None:
@@ -392,11 +395,7 @@ class SiteServer:
 
     def start_again(self):
         """After stop(): the service comes back on the same port (its request record starts empty)."""
-        self._log = open(self._log_path, "ab")
-        self.proc = subprocess.Popen(
-            [PYTHON, str(SITE_SERVER), "--port", str(self.port)],
-            stdin=subprocess.DEVNULL, stdout=self._log, stderr=self._log,
-            start_new_session=True, preexec_fn=_child_setup)
+        self._start("ab")
         wait_until(self._ready, 20, f"the site server on port {self.port} again")
 
 
@@ -477,33 +476,33 @@ class Window:
             raise AssertionError(f"window capture failed: {result.stderr.decode(errors='replace')}")
         return width, height, result.stdout
 
-    def colour_share(self, colour):
-        """Share (0..1) of the window's pixels that have exactly `colour`, an (r, g, b) tuple."""
+    def _sampled_pixels(self, colour):
+        """(sampled, [(x, y) of every sampled pixel that has exactly `colour`]) over every other row and
+        column of the window: a fair sample, four times faster than every pixel."""
         width, height, data = self.capture_rgb()
         pixel = bytes(colour)
         row_bytes = width * 3
-        sampled = matching = 0
-        for y in range(0, height, 2):  # every other row and column: a fair sample, four times faster
+        sampled, found = 0, []
+        for y in range(0, height, 2):
             row = data[y * row_bytes:(y + 1) * row_bytes]
-            for x in range(0, width * 3, 6):
+            for x in range(0, width, 2):
                 sampled += 1
-                matching += row[x:x + 3] == pixel
-        return matching / sampled
+                if row[x * 3:x * 3 + 3] == pixel:
+                    found.append((x, y))
+        return sampled, found
+
+    def colour_share(self, colour):
+        """Share (0..1) of the window's pixels that have exactly `colour`, an (r, g, b) tuple."""
+        sampled, found = self._sampled_pixels(colour)
+        return len(found) / sampled
 
     def colour_box(self, colour):
         """Bounding box (x, y, w, h) in client coordinates of the pixels that have exactly `colour`, or None."""
-        width, height, data = self.capture_rgb()
-        pixel = bytes(colour)
-        xs, ys = [], []
-        row_bytes = width * 3
-        for y in range(0, height, 2):  # every other row and column is plenty for a box
-            row = data[y * row_bytes:(y + 1) * row_bytes]
-            for x in range(0, width, 2):
-                if row[x * 3:x * 3 + 3] == pixel:
-                    xs.append(x)
-                    ys.append(y)
-        if not xs:
+        _, found = self._sampled_pixels(colour)
+        if not found:
             return None
+        xs = [x for x, _ in found]
+        ys = [y for _, y in found]
         return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
 
     def xprop(self):
