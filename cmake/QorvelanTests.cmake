@@ -7,7 +7,7 @@ function(qv_add_unit_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main qv_warnings)
   target_compile_definitions(${name} PRIVATE
-    QV_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/../shared/testdata"
+    QV_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/host/tests/data"
     QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(CMAKE_CROSSCOMPILING)
     target_link_options(${name} PRIVATE -static)

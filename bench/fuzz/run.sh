@@ -12,7 +12,7 @@ shift
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 out="$root/build/fuzz"
-testdata="${QV_TESTDATA_DIR:-$root/../shared/testdata}"
+testdata="${QV_TESTDATA_DIR:-$root/host/tests/data}"
 cxx="${CXX_FUZZ:-clang++-14}"
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(url bridge_request content_scheme autostart)

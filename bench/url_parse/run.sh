@@ -7,7 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 bench="${1:?usage: bench/url_parse/run.sh PATH/TO/bench_url_parse}"
-testdata="${QV_TESTDATA_DIR:-$root/../shared/testdata}"
+testdata="${QV_TESTDATA_DIR:-$root/host/tests/data}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

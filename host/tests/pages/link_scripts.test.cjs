@@ -30,6 +30,15 @@ const BRIDGE_STUB = `
 const OPEN_RECORDER = `
   window.__opened = [];
   window.open = function (url, target, features) { window.__opened.push([url, target, features]); return "opened"; };`;
+// Records every navigation the page asks for and cancels those to the external-link prefix inside the
+// page. Left to the browser, an unknown scheme goes to its external-application prompt once its
+// xdg-utils checks return; that prompt is modal to the tab and swallows every later click on the page,
+// so a second diverted click passed or failed with how fast those checks ran on the machine.
+const NAVIGATION_RECORDER = `
+  navigation.addEventListener("navigate", function (event) {
+    __qvNavigationRequested(event.destination.url);
+    if (event.destination.url.startsWith("${PREFIX}")) event.preventDefault();
+  });`;
 // After every handler: no click in these tests leaves the page (Ctrl+click would open a tab).
 const STOP_DEFAULT_LAST = `
   window.addEventListener("click", function (event) { window.__lastClickPrevented = event.defaultPrevented;
@@ -76,10 +85,8 @@ async function open(html, { bridge = true, openRecorder = false, stopDefault = t
   const seen = { console: [], navigations: [], errors: [] };
   page.on("console", (message) => seen.console.push({ type: message.type(), text: message.text() }));
   page.on("pageerror", (error) => seen.errors.push(String(error)));
-  const cdp = await context.newCDPSession(page);
-  await cdp.send("Page.enable");
-  cdp.on("Page.frameRequestedNavigation", (event) => seen.navigations.push(event.url));
-  const scripts = [bridge ? BRIDGE_STUB : "", openRecorder ? OPEN_RECORDER : "", OPENER_SCRIPT, SHELL_SCRIPT,
+  await page.exposeFunction("__qvNavigationRequested", (url) => seen.navigations.push(url));
+  const scripts = [NAVIGATION_RECORDER, bridge ? BRIDGE_STUB : "", openRecorder ? OPEN_RECORDER : "", OPENER_SCRIPT, SHELL_SCRIPT,
                    LINK_PAGE_SCRIPT, stopDefault ? STOP_DEFAULT_LAST : ""];
   for (const content of scripts) if (content) await page.addInitScript({ content });
   await page.goto(service(pathname));
