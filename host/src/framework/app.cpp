@@ -1,5 +1,7 @@
 #include "framework/app.hpp"
 
+#include <cstdlib>
+#include <exception>
 #include <system_error>
 
 #include "framework/backend.hpp"
@@ -42,8 +44,9 @@ AppBuilder& AppBuilder::command_handler(CommandHandler handler) {
   return *this;
 }
 
-AppBuilder& AppBuilder::setup(SetupStep step) {
+AppBuilder& AppBuilder::setup(SetupStep step, SetupFailure on_failure) {
   setup_ = std::move(step);
+  setup_failed_ = std::move(on_failure);
   return *this;
 }
 
@@ -59,6 +62,7 @@ tl::expected<App, std::string> AppBuilder::build(definition::ApplicationContext 
   app.plugins_ = std::move(plugins_);
   app.command_handler_ = std::move(command_handler_);
   app.setup_ = std::move(setup_);
+  app.setup_failed_ = std::move(setup_failed_);
   app.content_handler_ = std::move(content_handler_);
 
   auto key = make_call_key();
@@ -85,11 +89,21 @@ tl::expected<App, std::string> AppBuilder::build(definition::ApplicationContext 
   return app;
 }
 
+void App::fail_setup(std::string_view message) const {
+  if (setup_failed_) setup_failed_(message);
+  std::abort();  // a handler that returned has not ended the process; nothing may run on without a window
+}
+
 void App::run() {
   backend::run_loop([this] {
-    if (setup_) {
-      AppHandle handle(*this);
+    if (!setup_) return;
+    AppHandle handle(*this);
+    try {
       setup_(handle);
+    } catch (const std::exception& error) {
+      fail_setup(std::string("the setup step failed: ") + error.what());
+    } catch (...) {
+      fail_setup("the setup step failed");
     }
   });
 }

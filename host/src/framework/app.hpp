@@ -59,6 +59,8 @@ class AppHandle {
 };
 
 using SetupStep = std::function<void(AppHandle&)>;
+// Told why the setup step failed (an exception escaped it); must end the process.
+using SetupFailure = std::function<void(std::string_view message)>;
 
 class App {
  public:
@@ -76,10 +78,12 @@ class App {
  private:
   friend class AppBuilder;
   App() = default;
+  [[noreturn]] void fail_setup(std::string_view message) const;
   std::shared_ptr<const definition::ApplicationContext> context_;
   std::vector<Plugin> plugins_;
   CommandHandler command_handler_;
   SetupStep setup_;
+  SetupFailure setup_failed_;
   std::string call_key_;
   std::shared_ptr<const Dispatcher> dispatcher_;  // shared with every copy of page_calls_
   PageCallSink page_calls_;
@@ -90,7 +94,9 @@ class AppBuilder {
  public:
   AppBuilder& plugin(Plugin plugin);
   AppBuilder& command_handler(CommandHandler handler);
-  AppBuilder& setup(SetupStep step);
+  // Whatever escapes the setup step goes to on_failure, on both backends alike, instead of unwinding
+  // into the windowing system's code.
+  AppBuilder& setup(SetupStep step, SetupFailure on_failure);
   AppBuilder& content_handler(SchemeHandler handler);
   // Error: the windowing system could not be prepared, or no call key could be drawn.
   [[nodiscard]] tl::expected<App, std::string> build(definition::ApplicationContext context) &&;
@@ -99,6 +105,7 @@ class AppBuilder {
   std::vector<Plugin> plugins_;
   CommandHandler command_handler_;
   SetupStep setup_;
+  SetupFailure setup_failed_;
   SchemeHandler content_handler_;
 };
 

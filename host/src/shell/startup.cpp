@@ -68,7 +68,7 @@ void run_application() {
       .plugin(std::move(*autostart))
       .command_handler(&handle_own_command)
       .content_handler(desktop::builtin_content_handler(definition::frontend_files(), &framework::served_scheme_origin))
-      .setup(&setup_application);
+      .setup(&setup_application, &fail_start);
 
   // The context is built on a thread of its own with a large stack; this thread only waits.
   std::optional<tl::expected<definition::ApplicationContext, std::string>> context;
