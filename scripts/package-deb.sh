@@ -23,6 +23,10 @@ pkg="$work/pkg"
 
 install -D -m 0755 "$build/qorvelan_desktop" "$pkg/usr/bin/qorvelan_desktop"
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$pkg/usr/bin/qorvelan_desktop"
+# The module WebKitGTK loads into the page processes; the program finds it from its own folder.
+gate="$pkg/usr/lib/qorvelan-desktop/web-process/libqorvelan_navigation_gate.so"
+install -D -m 0644 "$build/web-process/libqorvelan_navigation_gate.so" "$gate"
+strip --strip-unneeded --remove-section=.comment --remove-section=.note "$gate"
 install -D -m 0644 "$src/uz.qorvelan.desktop.desktop" "$pkg/usr/share/applications/uz.qorvelan.desktop.desktop"
 sed -e "s|@VERSION@|$version|" -e "s|@HOMEPAGE@|$homepage|" -e "s|<release version=\"$version\"/>|<release version=\"$version\" date=\"$date\"/>|" \
   "$src/uz.qorvelan.desktop.metainfo.xml" >"$work/metainfo.xml"
@@ -37,7 +41,7 @@ printf 'Qorvelan 2025 %s\nHome page: %s\n' "$version" "$homepage" >"$pkg/usr/sha
 # dpkg-shlibdeps wants a source tree with debian/control; a minimal one in the work folder will do.
 mkdir -p "$work/src/debian"
 printf 'Source: qorvelan-desktop\n\nPackage: qorvelan-desktop\nArchitecture: any\n' >"$work/src/debian/control"
-depends="$(cd "$work/src" && dpkg-shlibdeps -O -e"$pkg/usr/bin/qorvelan_desktop" 2>"$work/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p')" \
+depends="$(cd "$work/src" && dpkg-shlibdeps -O -e"$pkg/usr/bin/qorvelan_desktop" -e"$gate" 2>"$work/shlibdeps.log" | sed -n 's/^shlibs:Depends=//p')" \
   || { cat "$work/shlibdeps.log" >&2; exit 1; }
 [ -n "$depends" ] || { echo "package-deb: dpkg-shlibdeps found no dependencies" >&2; cat "$work/shlibdeps.log" >&2; exit 1; }
 

@@ -48,6 +48,7 @@ def png_size(path):
 class DebPackage(unittest.TestCase):
     EXPECTED_FILES = {
         "/usr/bin/qorvelan_desktop",
+        "/usr/lib/qorvelan-desktop/web-process/libqorvelan_navigation_gate.so",
         f"/usr/share/applications/{APP_ID}.desktop",
         f"/usr/share/metainfo/{APP_ID}.metainfo.xml",
         f"/usr/share/icons/hicolor/32x32/apps/{APP_ID}.png",
@@ -130,6 +131,7 @@ class DebPackage(unittest.TestCase):
                    XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"), NO_AT_BRIDGE="1",
                    DISPLAY=xvfb.display)
         proc = None
+        errors = ""
         try:
             proc = subprocess.Popen([str(program)], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
@@ -144,9 +146,12 @@ class DebPackage(unittest.TestCase):
             if proc is not None:
                 proc.kill()
                 proc.wait()
+                errors = proc.stderr.read().decode(errors="replace")
                 proc.stderr.close()
             xvfb.stop()
             shutil.rmtree(home, ignore_errors=True)
+        # The installed program found its page processes' module in the installed layout.
+        self.assertNotIn("navigation gate", errors)
 
 
 class MsiPackage(unittest.TestCase):

@@ -78,6 +78,11 @@ WindowBuilder& WindowBuilder::environment(WebViewEnvironment environment) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::home_domain(std::string domain) {
+  options_.home_domain = std::move(domain);
+  return *this;
+}
+
 tl::expected<WindowHandle, std::string> WindowBuilder::build() {
   // Plug-in page scripts go in before the window's own scripts, as the framework's part of every page.
   std::vector<InitScript> scripts;

@@ -29,6 +29,7 @@ class WindowBuilder {
   WindowBuilder& on_web_process_gone(WebProcessGoneHook hook);
   WindowBuilder& on_load_failed(LoadFailedHook hook);
   WindowBuilder& environment(WebViewEnvironment environment);
+  WindowBuilder& home_domain(std::string domain);
 
   [[nodiscard]] const WindowOptions& options() const { return options_; }
 

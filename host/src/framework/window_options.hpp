@@ -40,6 +40,10 @@ struct WindowOptions {
   NewWindowHook on_new_window;
   WebProcessGoneHook on_web_process_gone;  // unset: the engine's default (a blank view)
   LoadFailedHook on_load_failed;           // unset: the engine's own error page
+  // Top-level http and https loads to hosts outside this domain are stopped before their request is
+  // sent and given to on_navigation, where the engine allows it; empty: every load is judged by
+  // on_navigation alone.
+  std::string home_domain;
   WebViewEnvironment environment;
 };
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "framework/navigation_gate.hpp"
+
 namespace qv::shell {
 
 namespace {
@@ -25,10 +27,8 @@ std::string line(std::string_view label, std::string_view value) {
 }  // namespace
 
 bool is_service_host(std::string_view hostname, std::string_view service_domain) {
-  if (hostname.empty() || service_domain.empty()) return false;
-  if (hostname == service_domain) return true;
-  return hostname.size() > service_domain.size() && hostname.ends_with(service_domain) &&
-         hostname[hostname.size() - service_domain.size() - 1] == '.';
+  // The same rule stops outside loads before they are sent; it must never differ from this one.
+  return framework::host_within_domain(hostname, service_domain);
 }
 
 std::string restore_wrapped_address(std::string_view after_prefix) {

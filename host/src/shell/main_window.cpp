@@ -69,6 +69,7 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
                      return carry_out(decide_load_failure(failure));
                    })
                    .environment(main_window_environment(app.context().identity.identifier))
+                   .home_domain(std::string(definition::service_domain()))
                    .build();
   if (!built) fail_start("failed to build window: " + built.error());
   return std::move(*built);

@@ -2,7 +2,9 @@
 """Links that leave the service: the real program hands them to the default handler (a recorder
 registered for the web schemes in the program's own XDG folders) and stays where it was."""
 
+import http.server
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -36,9 +38,9 @@ text/plain=qv-recorder.desktop
 class ExternalLinks(E2ETestCase):
     timeout = 90
 
-    def start_on_links_page(self):
-        """The program on the links page, with the recorder as its default browser. Returns the program
-        and the page's load report (element boxes)."""
+    def start_on_links_page(self, page=PAGE):
+        """The program on `page` (the links page by default), with the recorder as its default browser.
+        Returns the program, its window and the page's load report (element boxes)."""
         # Short: the engine's sandbox puts sockets under it, and socket paths are limited to 108 bytes.
         home = Path(tempfile.mkdtemp(prefix="home-", dir=self.run_dir))
         (home / "config").mkdir(parents=True)
@@ -49,11 +51,11 @@ class ExternalLinks(E2ETestCase):
         recorder.chmod(0o755)
         (home / "data" / "applications" / "qv-recorder.desktop").write_text(DESKTOP_ENTRY.format(recorder=recorder))
         (home / "config" / "mimeapps.list").write_text(MIMEAPPS)
-        self.site.open_next(PAGE)
+        self.site.open_next(page)
         program = self.start_program(home=home)
         window = program.wait_for_viewable_window(30)
-        report = self.site.wait_for_page_load(PAGE, 30)
-        program.wait_for_line(f"[Qorvelan] Navigation to: http://{SERVICE_HOST}{PAGE}", 10)
+        report = self.site.wait_for_page_load(page, 30)
+        program.wait_for_line(f"[Qorvelan] Navigation to: http://{SERVICE_HOST}{page}", 10)
         return program, window, report
 
     def handed_off(self):
@@ -120,6 +122,67 @@ class ExternalLinks(E2ETestCase):
         program.wait_for_line(f"[Qorvelan] Navigation to: http://{SERVICE_HOST}/darslar", 10)
         self.assertNotIn("External navigation detected", program.stdout())
         self.assertEqual(self.handed_off(), [])
+
+
+    def test_form_post_script_location_and_redirect_hop_are_judged_before_they_are_sent(self):
+        """A form sent to another host, an address set by script and a server redirect to another host:
+        that host hears nothing from the program (no request, no cookie), the default browser gets the
+        address, the window stays on its page."""
+        outside = RecordingServer()
+        self.addCleanup(outside.close)
+        page = f"/chiqish?tashqi={outside.base}"
+        program, window, report = self.start_on_links_page(page)
+
+        def assert_handed_off_unsent(address):
+            self.assertEqual(self.wait_for_hand_off(), [address])
+            program.wait_for_line(f"[Qorvelan] External navigation detected: {address}", 10)
+            self.assertIn(f"[Qorvelan] Navigation to: {address}", program.stdout_lines())
+            time.sleep(1.0)
+            self.assertEqual(outside.requests, [], "the outside host heard nothing from the program")
+            self.assertNotIn("[Qorvelan] Failed", program.stderr())
+            self.record.unlink()
+
+        window.click_element(report, "yuborish")
+        assert_handed_off_unsent(f"{outside.base}/forma")
+        window.click_element(report, "manzil")
+        assert_handed_off_unsent(f"{outside.base}/manzil?x=1")
+        # The link to "/" is inside; the service answers it with a redirect to the outside host.
+        self.site.open_next(f"{outside.base}/qayta")
+        window.click_element(report, "bosh")
+        assert_handed_off_unsent(f"{outside.base}/qayta")
+
+        self.assertEqual([p for p, _ in self.site.page_loads()], [page], "the window stays on its page")
+        self.assertEqual(len(program.viewable_windows()), 1)
+
+
+class RecordingServer:
+    """A second loopback host standing for the world outside the service: records every request."""
+
+    def __init__(self):
+        self.requests = []
+        recorded = self.requests
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def handle_one(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                recorded.append((self.command, self.path, self.headers.get("Cookie"), self.rfile.read(length)))
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.end_headers()
+                self.wfile.write(b"<p>tashqi</p>")
+
+            do_GET = do_POST = handle_one
+
+            def log_message(self, format, *args):  # noqa: A002 (signature fixed by the base class)
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
 
 
 if __name__ == "__main__":

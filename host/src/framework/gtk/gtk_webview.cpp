@@ -10,6 +10,7 @@
 
 #include "base/diagnostics.hpp"
 #include "base/os_error.hpp"
+#include "framework/gtk/gtk_navigation_gate.hpp"
 #include "framework/gtk/gtk_request.hpp"
 
 namespace qv::framework::backend {
@@ -82,7 +83,8 @@ tl::expected<std::string, std::string> ensure_folder(const std::string& path) {
 
 }  // namespace
 
-tl::expected<WebKitWebContext*, std::string> shared_web_context(const WebViewEnvironment& environment) {
+tl::expected<WebKitWebContext*, std::string> shared_web_context(const WebViewEnvironment& environment,
+                                                                const std::string& home_domain) {
   // One profile per process: the first window's environment decides it.
   static WebKitWebContext* context = nullptr;
   if (context != nullptr) return context;
@@ -103,6 +105,7 @@ tl::expected<WebKitWebContext*, std::string> shared_web_context(const WebViewEnv
   g_object_unref(manager);
 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
+  enable_navigation_gate(context, home_domain);
   if (!environment.language.empty()) {
     const char* languages[] = {environment.language.c_str(), nullptr};
     webkit_web_context_set_preferred_languages(context, languages);

@@ -31,7 +31,9 @@ inline constexpr bool kWriteConsoleToStdout = QV_TEST_BUILD != 0;
 
 // The shared context, created on first use: the environment's profile folders (created with their
 // parents), persistent cookies, preferred language, web process sandbox, the two schemes.
-[[nodiscard]] tl::expected<WebKitWebContext*, std::string> shared_web_context(const WebViewEnvironment& environment);
+// `home_domain`: where top-level loads may go without being stopped before they are sent (empty: none are).
+[[nodiscard]] tl::expected<WebKitWebContext*, std::string> shared_web_context(const WebViewEnvironment& environment,
+                                                                             const std::string& home_domain);
 
 // Attaches `bridge` to `view` and connects the fallback message channel of `content`.
 void attach_view_bridge(WebKitWebView* view, WebKitUserContentManager* content, ViewBridge* bridge);

@@ -9,6 +9,7 @@
 
 #include "framework/backend.hpp"
 #include "framework/bridge_script.hpp"
+#include "framework/gtk/gtk_navigation_gate.hpp"
 #include "framework/gtk/gtk_page_recovery.hpp"
 #include "framework/gtk/gtk_state.hpp"
 #include "framework/gtk/gtk_webview.hpp"
@@ -34,7 +35,10 @@ std::vector<std::shared_ptr<NativeWindow>>& open_windows() {
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto* native = static_cast<NativeWindow*>(data);
-  if (native->view != nullptr) detach_view_bridge(native->view);  // late requests find no bridge
+  if (native->view != nullptr) {
+    detach_view_bridge(native->view);  // late requests find no bridge
+    g_signal_handlers_disconnect_by_data(native->view, &native->on_navigation);  // nor late stopped loads a hook
+  }
   native->recovery.reset();  // no retry outlives the window
   native->window = nullptr;
   native->view = nullptr;
@@ -45,7 +49,8 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 // WebKitGTK asks here about the navigations of every frame, but tells which frame a load is for only at
 // its response. So addresses that always come back with a response (http, https, data, blob) are judged
-// there, once the load is known to be the top-level frame's; the others (the external-link prefix,
+// there, once the load is known to be the top-level frame's (top-level http and https loads that leave
+// the home domain are stopped earlier, before their request is sent: gtk_navigation_gate.hpp); the others (the external-link prefix,
 // mailto:, tel:, file:, about: and any other scheme) never get one and are judged at once. about:srcdoc
 // exists only inside frames and is never judged.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -162,7 +167,7 @@ void centre_on_primary_monitor(GtkWindow* window, const WindowOptions& options) 
 
 tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const WindowOptions& options,
                                                                         const WindowServices& services) {
-  auto web_context = shared_web_context(options.environment);
+  auto web_context = shared_web_context(options.environment, options.home_domain);
   if (!web_context) return tl::unexpected(web_context.error());
 
   auto native = std::make_shared<NativeWindow>();
@@ -227,6 +232,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), native.get());
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), native.get());
   g_signal_connect(view, "create", G_CALLBACK(on_create), native.get());
+  forward_stopped_navigations(view, &native->on_navigation);
   native->recovery = std::make_unique<PageRecoveryWatch>(view, std::string(options.address.href()),
                                                          options.on_web_process_gone, options.on_load_failed);
   open_windows().push_back(native);
