@@ -1,6 +1,7 @@
 #include "shell/startup.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -12,6 +13,9 @@
 #include "definition/application_context.hpp"
 #include "definition/frontend.hpp"
 #include "desktop/content_scheme.hpp"
+#include "desktop/webview_environment.hpp"
+#include "framework/single_instance.hpp"
+#include "framework/window_registry.hpp"
 #include "framework/window_commands.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/fatal.hpp"
@@ -19,6 +23,7 @@
 #include "shell/launch_mode.hpp"
 #include "shell/main_window.hpp"
 #include "shell/plugins.hpp"
+#include "shell/second_launch.hpp"
 
 namespace qv::shell {
 
@@ -26,6 +31,40 @@ namespace {
 
 constexpr std::size_t kContextThreadStack = 8u * 1024u * 1024u;
 constexpr std::chrono::seconds kAutostartShowDelay{60};
+
+// In the running copy, on the loop thread: another launch handed over.
+void on_second_launch(std::string_view request) {
+  const SecondLaunchAnswer answer = answer_second_launch(request);
+  base::write_line(base::Stream::out, answer.line);
+  if (!answer.show_window) return;
+  if (auto native = framework::window_by_label(kMainWindowLabel)) {
+    const framework::WindowHandle window(std::string(kMainWindowLabel), std::move(native));
+    (void)window.show();
+    (void)window.focus();
+  }
+}
+
+// One process per profile: a launch that finds a running copy hands over to it and ends (status 0);
+// one that finds the profile held without an answer ends as a failed start.
+void claim_profile(const framework::AppHandle& app, LaunchMode mode) {
+  auto folders = desktop::profile_folders_from_environment(app.context().identity.identifier);
+  if (!folders) fail_start("failed to build window: " + folders.error());
+  auto claim = framework::claim_instance({
+      .name = std::string(app.context().identity.identifier),
+      .data_folder = folders->data,
+      .request = std::string(second_launch_request(mode)),
+      .on_request = &on_second_launch,
+  });
+  if (!claim) fail_start("failed to build window: " + claim.error());
+  if (*claim == framework::InstanceClaim::handed_over) {
+    base::write_line(base::Stream::out, handed_over_line(mode));
+    std::exit(0);
+  }
+  if (*claim == framework::InstanceClaim::folder_in_use) {
+    fail_start("the program is already running: its profile folder " + folders->data +
+               " is in use by another copy that does not answer");
+  }
+}
 
 void delayed_show(framework::WindowHandle window) {
   std::this_thread::sleep_for(kAutostartShowDelay);  // one relative wait; nothing shortens it
@@ -37,10 +76,12 @@ void delayed_show(framework::WindowHandle window) {
 }  // namespace
 
 void setup_application(framework::AppHandle& app) {
-  std::optional<framework::WindowHandle> window = build_main_window(app);
   std::vector<std::string> arguments = base::process_arguments();
+  const LaunchMode mode = decide_launch_mode(arguments);
+  claim_profile(app, mode);
+  std::optional<framework::WindowHandle> window = build_main_window(app);
 
-  if (decide_launch_mode(arguments) == LaunchMode::autostart) {
+  if (mode == LaunchMode::autostart) {
     base::write_line(base::Stream::out, "Auto-start detected, waiting 60s before showing window");
     try {
       std::thread(delayed_show, *window).detach();
