@@ -120,6 +120,15 @@ bool hand_over(GDBusConnection* bus, const InstanceOptions& options) {
   return taken != FALSE;
 }
 
+// A session has a bus when it names one or keeps one in the user's runtime folder. Without either, the
+// bus library would start one of its own, which outlives the program; the lock serves alone then.
+bool session_has_bus() {
+  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address != nullptr && *address != '\0') return true;
+  const std::string socket = std::string(g_get_user_runtime_dir()) + "/bus";
+  return g_file_test(socket.c_str(), G_FILE_TEST_EXISTS);
+}
+
 tl::expected<InstanceClaim, std::string> claim_by_lock(const InstanceOptions& options) {
   auto lock = lock_folder(options.data_folder);
   if (!lock) return tl::unexpected(lock.error());
@@ -129,6 +138,7 @@ tl::expected<InstanceClaim, std::string> claim_by_lock(const InstanceOptions& op
 }  // namespace
 
 tl::expected<InstanceClaim, std::string> claim_instance(const InstanceOptions& options) {
+  if (!session_has_bus()) return claim_by_lock(options);
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);  // shared; kept for the process
   if (bus == nullptr) return claim_by_lock(options);
 
