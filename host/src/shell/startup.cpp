@@ -76,26 +76,23 @@ void delayed_show(framework::WindowHandle window) {
 }  // namespace
 
 void setup_application(framework::AppHandle& app) {
-  std::vector<std::string> arguments = base::process_arguments();
-  const LaunchMode mode = decide_launch_mode(arguments);
+  const LaunchMode mode = decide_launch_mode(base::process_arguments());  // the list goes once decided
   claim_profile(app, mode);
-  std::optional<framework::WindowHandle> window = build_main_window(app);
+  const framework::WindowHandle window = build_main_window(app);
 
   if (mode == LaunchMode::autostart) {
     base::write_line(base::Stream::out, "Auto-start detected, waiting 60s before showing window");
     try {
-      std::thread(delayed_show, *window).detach();
+      std::thread(delayed_show, window).detach();
     } catch (const std::system_error& error) {
       fail_start(std::string("failed to spawn thread: ") + error.what());
     }
   } else {
     base::write_line(base::Stream::out, "Immediate start, showing window");
-    (void)window->show();
-    (void)window->focus();
+    (void)window.show();
+    (void)window.focus();
   }
-  arguments.clear();
-  window.reset();
-}
+}  // the setup step's window handle is released here
 
 void run_application() {
   base::reserve_standard_streams();

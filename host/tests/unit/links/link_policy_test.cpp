@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct NavigationCase {
   std::vector<std::string> err;
   std::vector<std::string> handed_off;
 };
+
+// Test names show the address instead of the case's bytes (which hold pointers and change from run to run).
+void PrintTo(const NavigationCase& c, std::ostream* out) { *out << c.address; }
 
 class NavigationHook : public ::testing::TestWithParam<NavigationCase> {};
 
@@ -150,6 +154,8 @@ struct NewWindowCase {
   std::vector<std::string> err;
   std::vector<std::string> handed_off;
 };
+
+void PrintTo(const NewWindowCase& c, std::ostream* out) { *out << c.address; }
 
 class NewWindowHook : public ::testing::TestWithParam<NewWindowCase> {};
 
