@@ -34,6 +34,7 @@
 #include "framework/win32/webview/webview2_interfaces.hpp"
 #include "shell/page_recovery.hpp"
 #include "url/url.hpp"
+#include "win32_dragged_files.hpp"
 #include "win32_test_support.hpp"
 
 namespace qv::framework::win32 {
@@ -544,6 +545,59 @@ TEST_F(WebViewLayer, AMalformedMessageCallIsRejectedThroughItsCallback) {
   pump_for(300ms);
   EXPECT_EQ(posted().size(), 4u) << "a malformed call without the key gets no reply";
   for (const json& call : calls()) EXPECT_EQ(call["command"], "") << "no command ran";
+}
+
+// ---- Window events -------------------------------------------------------------------------------
+
+// The target OLE keeps for a window: both Windows and Wine hold it in this window property.
+IDropTarget* registered_drop_target(HWND window) {
+  return static_cast<IDropTarget*>(::GetPropW(window, L"OleDropTargetInterface"));
+}
+
+TEST_F(WebViewLayer, DroppedFilePathsReachOnlyLocalContent) {
+  open(kServiceAddress);
+  IDropTarget* target = registered_drop_target(parent_);
+  ASSERT_NE(target, nullptr);
+  const auto drag_and_drop = [target] {
+    DraggedData files({L"C:\\Users\\Test\\maxfiy.pdf"});
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(&files, MK_LBUTTON, POINTL{5, 6}, &effect);
+    target->DragOver(MK_LBUTTON, POINTL{7, 8}, &effect);
+    target->Drop(&files, MK_LBUTTON, POINTL{9, 9}, &effect);
+  };
+  struct Case {
+    const char* shown;
+    bool hears;
+  } const cases[] = {
+      {kServiceAddress, false},
+      {"https://qorvelan.uz/imtihon?bilet=3", false},
+      {"http://qorvelan.localhost.evil/", false},
+      {"http://evil.qorvelan.localhost/", false},
+      {"http://qorvelan.localhost:8080/", false},
+      {"https://qorvelan.localhost/", false},
+      {"qorvelan://localhost/", false},
+      {"about:blank", false},
+      {"", false},
+      {kLocalAddress, true},
+      {"http://QORVELAN.localhost/assets/x.html?y#z", true},
+      {"http://ipc.localhost/", true},
+  };
+  for (const Case& c : cases) {
+    fake_set_source(c.shown);
+    const std::size_t before = posted().size();
+    drag_and_drop();
+    const std::vector<std::string> now = posted();
+    if (!c.hears) {
+      EXPECT_EQ(now.size(), before) << c.shown << " was told of the drop: " << now.back();
+      continue;
+    }
+    ASSERT_EQ(now.size(), before + 3) << c.shown;
+    EXPECT_EQ(json::parse(now[before])["event"], "qorvelan://drag-enter") << c.shown;
+    EXPECT_EQ(json::parse(now[before + 1])["event"], "qorvelan://drag-over") << c.shown;
+    const json dropped = json::parse(now[before + 2]);
+    EXPECT_EQ(dropped["event"], "qorvelan://drag-drop") << c.shown;
+    EXPECT_EQ(dropped["payload"]["paths"], json::array({"C:\\Users\\Test\\maxfiy.pdf"})) << c.shown;
+  }
 }
 
 // ---- The page's process fails ---------------------------------------------------------------------

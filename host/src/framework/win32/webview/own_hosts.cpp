@@ -1,5 +1,8 @@
 #include "framework/win32/webview/own_hosts.hpp"
 
+#include <vector>
+
+#include "framework/acl.hpp"
 #include "framework/backend.hpp"
 #include "framework/bridge_request.hpp"
 
@@ -9,6 +12,17 @@ namespace {
 
 std::string_view scheme_name(OwnHost host) { return host == OwnHost::content ? kContentScheme : kBridgeScheme; }
 
+const std::vector<url::Url>& local_content_bases() {
+  static const std::vector<url::Url> bases = [] {
+    std::vector<url::Url> parsed;
+    for (const std::string_view scheme : kRegisteredSchemes) {
+      if (auto base = url::parse(backend::scheme_base_address(scheme))) parsed.push_back(std::move(*base));
+    }
+    return parsed;
+  }();
+  return bases;
+}
+
 }  // namespace
 
 std::optional<OwnHost> own_host_of(const url::Url& address) {
@@ -17,6 +31,10 @@ std::optional<OwnHost> own_host_of(const url::Url& address) {
     if (origin == served_scheme_origin(scheme_name(host))) return host;
   }
   return std::nullopt;
+}
+
+bool is_local_content(std::string_view page_address) {
+  return classify_caller(page_address, local_content_bases()) == definition::PageKind::local;
 }
 
 std::wstring request_filter(OwnHost host) {

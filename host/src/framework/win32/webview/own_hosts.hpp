@@ -18,6 +18,10 @@ enum class OwnHost { content, bridge };
 // Which of the program's hosts `address` is on, by exact origin; nullopt for any other address.
 [[nodiscard]] std::optional<OwnHost> own_host_of(const url::Url& address);
 
+// True when a page at `page_address` is local content: the classification page calls get (its origin
+// is exactly where one of the registered schemes is served). Anything else, the service included, is remote.
+[[nodiscard]] bool is_local_content(std::string_view page_address);
+
 // The request filters that make the web view hand these hosts' requests to the program.
 [[nodiscard]] std::wstring request_filter(OwnHost host);
 

@@ -235,6 +235,9 @@ tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Env
 
 void post_window_event(ICoreWebView2* view, std::string_view event, const nlohmann::json& payload) {
   if (view == nullptr) return;
+  // Window events carry local file paths, and any page can read the raw messages: only the program's
+  // own pages hear them, never the remote service.
+  if (!is_local_content(page_address(view))) return;
   post_json(view, {{"kind", "event"}, {"event", event}, {"payload", payload}});
 }
 
