@@ -277,8 +277,8 @@ json bridge_post(std::string command_path, std::optional<std::string> key, std::
 TEST_F(WebViewLayer, RoutesBothHostsAndInjectsTheBridgeBeforeTheWindowsScriptsAndTheFirstNavigation) {
   open(kServiceAddress);
   const json state = fake_state();
-  EXPECT_EQ(state["filters"], json::parse(R"([{"uri": "http://qorvelan.localhost/*", "context": 0},
-                                              {"uri": "http://ipc.localhost/*", "context": 0}])"));
+  // Every request, of any kind: the program tells its own hosts by the parsed address.
+  EXPECT_EQ(state["filters"], json::parse(R"([{"uri": "*", "context": 0}])"));
   EXPECT_EQ(state["events"].value("WebResourceRequested", 0), 1);
   EXPECT_EQ(state["events"].value("WebMessageReceived", 0), 1);
 
@@ -361,13 +361,102 @@ TEST_F(WebViewLayer, TheContentHostServesTheBuiltInFrontEndReadableByTheWindowsO
 
 TEST_F(WebViewLayer, AddressesOfOtherHostsAreLeftToTheWebView) {
   open(kServiceAddress);
-  for (const char* uri : {"https://qorvelan.uz/app.js", "https://qorvelan.localhost/", "http://ipc.localhost:8080/greet",
-                          "http://x.ipc.localhost/greet"}) {
+  for (const char* uri : {"https://qorvelan.uz/app.js", "http://x.ipc.localhost/greet", "http://qorvelan.localhost.evil/",
+                          "http://localhost/", "http://127.0.0.1:81/"}) {
     const json exchange = fake_exchange(fake_request({{"uri", uri}, {"method", "POST"}, {"headers", json::object()}}));
     EXPECT_TRUE(exchange["completed"].get<bool>()) << uri;
     EXPECT_TRUE(exchange["response"].is_null()) << uri;
   }
+  // Nothing but the address is read: a body the program cannot read is no concern of its own.
+  for (const char* part : {"content", "body"}) {
+    const json exchange = fake_exchange(fake_request({{"uri", "https://qorvelan.uz/upload"},
+                                                      {"method", "POST"},
+                                                      {"headers", json::object()},
+                                                      {"body", "x"},
+                                                      {"unreadable", part}}));
+    EXPECT_TRUE(exchange["completed"].get<bool>()) << part;
+    EXPECT_TRUE(exchange["response"].is_null()) << part;
+  }
   EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(WebViewLayer, RequestsOnTheProgramsHostsThatCannotBeServedAreAnsweredAllTheSame) {
+  open(kServiceAddress);
+  const auto request = [](const char* uri, const char* unreadable = "") {
+    json made = bridge_post("greet", kKey, R"({"name":"a"})");
+    made["uri"] = uri;
+    if (*unreadable != '\0') made["unreadable"] = unreadable;
+    return made;
+  };
+  struct Case {
+    json request;
+    int status;
+    const char* body;
+  } const cases[] = {
+      // Other forms of the two hosts: served nowhere, so never sent on to whatever listens there.
+      {request("http://ipc.localhost:81/greet"), 404, "Not Found"},
+      {request("http://qorvelan.localhost:8080/"), 404, "Not Found"},
+      {request("http://u@qorvelan.localhost/"), 404, "Not Found"},
+      {request("http://u:p@ipc.localhost/greet"), 404, "Not Found"},
+      {request("https://qorvelan.localhost/"), 404, "Not Found"},
+      {request("https://ipc.localhost:443/greet"), 404, "Not Found"},
+      {request("http://qorvelan.localhost./"), 404, "Not Found"},
+      {request("http://IPC.LOCALHOST.:8080/greet"), 404, "Not Found"},
+      // A request that cannot be read cannot be told apart from one of ours.
+      {request("http://ipc.localhost/greet", "request"), 500, "the web view gave no request"},
+      {request("http://ipc.localhost/greet", "uri"), 500, "the request's address cannot be read"},
+      {request("http://[::1/greet"), 500, "the request's address cannot be read"},
+      // nullptr: the body's read failure, with the system's text.
+      {request("http://ipc.localhost/greet", "content"), 500, nullptr},
+      {request("http://ipc.localhost/greet", "body"), 500, nullptr},
+      {request("http://qorvelan.localhost/", "body"), 500, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string uri = c.request["uri"];
+    const json exchange = fake_exchange(fake_request(c.request));
+    ASSERT_TRUE(exchange["completed"].get<bool>()) << uri;
+    const json& response = exchange["response"];
+    ASSERT_TRUE(response.is_object()) << uri << " went on to the network";
+    EXPECT_EQ(response["status"], c.status) << uri;
+    EXPECT_EQ(header_lines(response["headers"]).at("Content-Type"), "text/plain; charset=utf-8") << uri;
+    if (c.body != nullptr) {
+      EXPECT_EQ(response["body"], c.body) << uri;
+    } else {
+      EXPECT_EQ(response["body"].get<std::string>().rfind("the request body could not be read: ", 0), 0u) << uri;
+    }
+  }
+  EXPECT_TRUE(calls().empty()) << "nothing that could not be read ran";
+}
+
+TEST_F(WebViewLayer, AnAnswerThatCannotBeMadeGivesWayToAFailureAnswer) {
+  open(kServiceAddress);
+  const auto fail_responses = fake_export<void (*)(int)>("qv_fake_runtime_fail_responses");
+  ASSERT_NE(fail_responses, nullptr);
+  struct Case {
+    int failing;  // how many responses the runtime cannot make
+    json request;
+    const char* body;
+  } const cases[] = {
+      {1, {{"uri", "http://qorvelan.localhost/"}, {"method", "GET"}, {"headers", json::object()}},
+       "the answer could not be built"},
+      {1, bridge_post("greet", kKey, "{not json"), "the answer could not be built"},
+      {1, {{"uri", "http://qorvelan.localhost:81/"}, {"method", "GET"}, {"headers", json::object()}},
+       "the answer could not be built"},
+      // Not even the failure answer can be made: the one made in advance stands in.
+      {2, {{"uri", "http://qorvelan.localhost/"}, {"method", "GET"}, {"headers", json::object()}}, ""},
+      {2, bridge_post("echo", kKey), ""},
+  };
+  for (const Case& c : cases) {
+    const std::string uri = c.request["uri"];
+    fail_responses(c.failing);
+    const json exchange = fake_exchange(fake_request(c.request));
+    fail_responses(0);
+    ASSERT_TRUE(exchange["completed"].get<bool>()) << uri;
+    const json& response = exchange["response"];
+    ASSERT_TRUE(response.is_object()) << uri << " went on to the network";
+    EXPECT_EQ(response["status"], 500) << uri;
+    EXPECT_EQ(response["body"], c.body) << uri;
+  }
 }
 
 // ---- The bridge host -----------------------------------------------------------------------------
@@ -668,15 +757,15 @@ TEST_F(WebViewLayer, TheProgramsPolicyReloadsOnceThenServesTheStoppedPageAsTheFa
   json state = fake_state();
   EXPECT_EQ(state["reloads"], 1);
   EXPECT_EQ(state["navigations"].size(), 1u);
-  EXPECT_EQ(state["filters"].size(), 2u) << "nothing waits to be served after a reload";
+  EXPECT_EQ(state["filters"].size(), 1u) << "nothing waits to be served after a reload";
 
   ASSERT_TRUE(crash());  // again within a minute
   state = fake_state();
   EXPECT_EQ(state["reloads"], 1);
   EXPECT_EQ(state["navigations"], json::array({page, page})) << "the failed address is loaded again";
   const json armed = {{"uri", "https://qorvelan.uz/imtihon\\?bilet=3"}, {"context", kDocument}};
-  ASSERT_EQ(state["filters"].size(), 3u);
-  EXPECT_EQ(state["filters"][2], armed);
+  ASSERT_EQ(state["filters"].size(), 2u);
+  EXPECT_EQ(state["filters"][1], armed);
 
   // Another kind of request for the address, or a document elsewhere, is not answered with the page.
   for (const json& other : {document_request("https://qorvelan.uz/imtihon?bilet=3", 3),
@@ -743,25 +832,35 @@ TEST_F(WebViewLayer, AShownPageTriesItsAddressAgainOnceOnTheTimerWhileItIsStillS
 
 // ---- The rules for the program's own hosts -------------------------------------------------------
 
-TEST(OwnHosts, OnlyTheExactOriginsOfTheTwoHostsAreOurs) {
+TEST(OwnHosts, OnlyTheExactOriginsOfTheTwoHostsAreServedButEveryFormIsOurs) {
   using webview::OwnHost;
   struct Case {
     const char* address;
-    std::optional<OwnHost> host;
+    std::optional<OwnHost> served;
+    bool ours;  // answered by the program, served or refused
   } const cases[] = {
-      {"http://qorvelan.localhost/", OwnHost::content},
-      {"http://QORVELAN.localhost/assets/app.css", OwnHost::content},
-      {"http://ipc.localhost/plugin%3Aapp%7Cversion", OwnHost::bridge},
-      {"http://ipc.localhost:80/greet", OwnHost::bridge},
-      {"https://ipc.localhost/greet", std::nullopt},
-      {"http://ipc.localhost:8080/greet", std::nullopt},
-      {"http://evil.qorvelan.localhost/", std::nullopt},
-      {"http://qorvelan.localhost.evil/", std::nullopt},
-      {"https://qorvelan.uz/", std::nullopt},
+      {"http://qorvelan.localhost/", OwnHost::content, true},
+      {"http://QORVELAN.localhost/assets/app.css", OwnHost::content, true},
+      {"http://ipc.localhost/plugin%3Aapp%7Cversion", OwnHost::bridge, true},
+      {"http://ipc.localhost:80/greet", OwnHost::bridge, true},
+      {"https://ipc.localhost/greet", std::nullopt, true},
+      {"http://ipc.localhost:8080/greet", std::nullopt, true},
+      {"http://u@qorvelan.localhost/", std::nullopt, true},
+      {"http://:p@qorvelan.localhost/", std::nullopt, true},
+      {"http://qorvelan.localhost./", std::nullopt, true},
+      {"ws://ipc.localhost/", std::nullopt, true},
+      {"http://evil.qorvelan.localhost/", std::nullopt, false},
+      {"http://qorvelan.localhost.evil/", std::nullopt, false},
+      {"http://qorvelan.localhost../", std::nullopt, false},
+      {"http://localhost/", std::nullopt, false},
+      {"https://qorvelan.uz/", std::nullopt, false},
+      {"qorvelan://localhost/", std::nullopt, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(webview::own_host_of(url::parse(c.address).value()), c.host) << c.address;
-  EXPECT_EQ(webview::request_filter(OwnHost::content), L"http://qorvelan.localhost/*");
-  EXPECT_EQ(webview::request_filter(OwnHost::bridge), L"http://ipc.localhost/*");
+  for (const Case& c : cases) {
+    const url::Url address = url::parse(c.address).value();
+    EXPECT_EQ(webview::own_host_of(address), c.served) << c.address;
+    EXPECT_EQ(webview::on_own_host(address), c.ours) << c.address;
+  }
 }
 
 TEST(OwnHosts, AHeaderValueCannotStartAHeaderOfItsOwn) {

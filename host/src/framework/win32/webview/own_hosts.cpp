@@ -1,5 +1,6 @@
 #include "framework/win32/webview/own_hosts.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "framework/acl.hpp"
@@ -25,7 +26,15 @@ const std::vector<url::Url>& local_content_bases() {
 
 }  // namespace
 
+bool on_own_host(const url::Url& address) {
+  std::string_view host = address.hostname();
+  if (host.ends_with('.')) host.remove_suffix(1);
+  const auto& bases = local_content_bases();
+  return std::any_of(bases.begin(), bases.end(), [host](const url::Url& base) { return host == base.hostname(); });
+}
+
 std::optional<OwnHost> own_host_of(const url::Url& address) {
+  if (!address.username().empty() || !address.password().empty()) return std::nullopt;
   const std::string origin = address.origin();
   for (const OwnHost host : {OwnHost::content, OwnHost::bridge}) {
     if (origin == served_scheme_origin(scheme_name(host))) return host;
@@ -37,9 +46,8 @@ bool is_local_content(std::string_view page_address) {
   return classify_caller(page_address, local_content_bases()) == definition::PageKind::local;
 }
 
-std::wstring request_filter(OwnHost host) {
-  const std::string base = backend::scheme_base_address(scheme_name(host)) + "*";
-  return std::wstring(base.begin(), base.end());  // the base address is ASCII
+SchemeResponse plain_text_response(int status, std::string text) {
+  return {.status = status, .content_type = "text/plain; charset=utf-8", .headers = {}, .body = std::move(text)};
 }
 
 SchemeResponse bridge_preflight_response(const BridgeRequestHead& head) {
