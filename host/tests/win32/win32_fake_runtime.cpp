@@ -7,8 +7,8 @@
 // QV_FAKE_RUNTIME_MODE=absent makes the loader's version query say that no runtime is installed.
 // QV_FAKE_RUNTIME_MODE=working creates an environment, a controller and a web view that render
 // nothing but record what the program asks of them; the qv_fake_runtime_* exports at the end let a
-// test in the same process read that record and raise the web view's resource, message and
-// process-failure events.
+// test in the same process read that record and raise the web view's resource, message,
+// process-failure, navigation-starting and new-window events.
 
 #include <windows.h>
 
@@ -529,18 +529,81 @@ class FakeSettings final : public Object<wv::ICoreWebView2Settings> {
 #define QV_FAKE_ABSENT(name, params) \
   HRESULT STDMETHODCALLTYPE name params override { return E_NOTIMPL; }
 
+// Event arguments that report the address they are about, as given.
+template <class Interface>
+class AddressedArgs : public Object<Interface> {
+ public:
+  explicit AddressedArgs(std::string uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = co_string(uri_);
+    return S_OK;
+  }
+
+ private:
+  std::string uri_;
+};
+
+// A pending top-level navigation, and whether the handler cancelled it.
+class FakeNavigationArgs final : public AddressedArgs<wv::ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  using AddressedArgs::AddressedArgs;
+  QV_FAKE_ABSENT(get_IsUserInitiated, (BOOL*))
+  QV_FAKE_ABSENT(get_IsRedirected, (BOOL*))
+  QV_FAKE_ABSENT(get_RequestHeaders, (wv::ICoreWebView2HttpRequestHeaders**))
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    *cancel = cancel_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancel_ = cancel;
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(get_NavigationId, (UINT64*))
+  [[nodiscard]] bool cancelled() const { return cancel_ != FALSE; }
+
+ private:
+  BOOL cancel_ = FALSE;
+};
+
+// A page's request for a new window, and whether the handler took it over (no window opens).
+class FakeNewWindowArgs final : public AddressedArgs<wv::ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  using AddressedArgs::AddressedArgs;
+  QV_FAKE_ABSENT(put_NewWindow, (wv::ICoreWebView2*))
+  QV_FAKE_ABSENT(get_NewWindow, (wv::ICoreWebView2**))
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    *handled = handled_;
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(get_IsUserInitiated, (BOOL*))
+  QV_FAKE_ABSENT(GetDeferral, (wv::ICoreWebView2Deferral**))
+  QV_FAKE_ABSENT(get_WindowFeatures, (wv::ICoreWebView2WindowFeatures**))
+  [[nodiscard]] bool handled() const { return handled_ != FALSE; }
+
+ private:
+  BOOL handled_ = FALSE;
+};
+
 class FakeWebView final : public Object<wv::ICoreWebView2> {
  public:
   ~FakeWebView() override {
     release(resource_handler_);
     release(message_handler_);
     release(failed_handler_);
+    release(navigation_handler_);
+    release(new_window_handler_);
   }
 
   Record record;
   wv::ICoreWebView2WebResourceRequestedEventHandler* resource_handler_ = nullptr;
   wv::ICoreWebView2WebMessageReceivedEventHandler* message_handler_ = nullptr;
   wv::ICoreWebView2ProcessFailedEventHandler* failed_handler_ = nullptr;
+  wv::ICoreWebView2NavigationStartingEventHandler* navigation_handler_ = nullptr;
+  wv::ICoreWebView2NewWindowRequestedEventHandler* new_window_handler_ = nullptr;
   std::string source;
 
   HRESULT STDMETHODCALLTYPE get_Settings(wv::ICoreWebView2Settings** settings) override {
@@ -558,9 +621,9 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
     return S_OK;
   }
   QV_FAKE_ABSENT(NavigateToString, (LPCWSTR))
-  HRESULT STDMETHODCALLTYPE add_NavigationStarting(wv::ICoreWebView2NavigationStartingEventHandler*,
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(wv::ICoreWebView2NavigationStartingEventHandler* handler,
                                                    EventRegistrationToken*) override {
-    return count("NavigationStarting");
+    return hold_handler(handler, navigation_handler_, "NavigationStarting");
   }
   QV_FAKE_ABSENT(remove_NavigationStarting, (EventRegistrationToken))
   QV_FAKE_ABSENT(add_ContentLoading, (wv::ICoreWebView2ContentLoadingEventHandler*, EventRegistrationToken*))
@@ -629,9 +692,9 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
   QV_FAKE_ABSENT(GoForward, ())
   QV_FAKE_ABSENT(GetDevToolsProtocolEventReceiver, (LPCWSTR, wv::ICoreWebView2DevToolsProtocolEventReceiver**))
   QV_FAKE_ABSENT(Stop, ())
-  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(wv::ICoreWebView2NewWindowRequestedEventHandler*,
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(wv::ICoreWebView2NewWindowRequestedEventHandler* handler,
                                                    EventRegistrationToken*) override {
-    return count("NewWindowRequested");
+    return hold_handler(handler, new_window_handler_, "NewWindowRequested");
   }
   QV_FAKE_ABSENT(remove_NewWindowRequested, (EventRegistrationToken))
   QV_FAKE_ABSENT(add_DocumentTitleChanged, (wv::ICoreWebView2DocumentTitleChangedEventHandler*, EventRegistrationToken*))
@@ -772,6 +835,17 @@ const char* keep(std::string& slot, const nlohmann::json& value) {
   return slot.c_str();
 }
 
+// Raises an event about `uri` on `handler` and reads back, under `name`, what the handler set.
+template <class Args, class Handler>
+nlohmann::json raise_addressed(Handler* handler, const char* uri, const char* name, bool (Args::*outcome)() const) {
+  if (handler == nullptr) return nullptr;
+  auto* args = new Args(uri);
+  handler->Invoke(g_view, args);
+  nlohmann::json result = {{name, (args->*outcome)()}};
+  args->Release();
+  return result;
+}
+
 }  // namespace
 
 extern "C" {
@@ -885,6 +959,24 @@ __declspec(dllexport) bool qv_fake_runtime_message(const char* message_json, con
   g_view->message_handler_->Invoke(g_view, args);
   args->Release();
   return true;
+}
+
+// Raises NavigationStarting for `uri`, reported as given: {"cancel": what the handler left}; null
+// when no handler is registered.
+__declspec(dllexport) const char* qv_fake_runtime_navigation_starting(const char* uri) {
+  static std::string slot;
+  if (g_view == nullptr) return keep(slot, nullptr);
+  return keep(slot, raise_addressed<FakeNavigationArgs>(g_view->navigation_handler_, uri, "cancel",
+                                                        &FakeNavigationArgs::cancelled));
+}
+
+// Raises NewWindowRequested for `uri`: {"handled": what the handler left}; null when no handler is
+// registered.
+__declspec(dllexport) const char* qv_fake_runtime_new_window_requested(const char* uri) {
+  static std::string slot;
+  if (g_view == nullptr) return keep(slot, nullptr);
+  return keep(slot, raise_addressed<FakeNewWindowArgs>(g_view->new_window_handler_, uri, "handled",
+                                                       &FakeNewWindowArgs::handled));
 }
 
 // The page the web view shows now, as when the user followed a link.

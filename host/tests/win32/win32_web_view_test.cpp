@@ -1,7 +1,7 @@
 // The web view layer against the stand-in runtime in its working mode: what it registers on the web
 // view, the content host, the bridge host (the run's key, a wrong key, preflight, malformed calls),
-// the fallback message transport, the rules for the program's own hosts, and what the window does
-// when the page's process fails. Page calls go through the real dispatcher, so the key check and the
+// the fallback message transport, the rules for the program's own hosts, window events, the
+// navigation and new-window hooks, and what the window does when the page's process fails. Page calls go through the real dispatcher, so the key check and the
 // permission table are the program's own; process failures go through the program's own policy.
 
 #include <gtest/gtest.h>
@@ -32,6 +32,7 @@
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
+#include "shell/link_policy.hpp"
 #include "shell/page_recovery.hpp"
 #include "url/url.hpp"
 #include "win32_dragged_files.hpp"
@@ -215,6 +216,8 @@ class WebViewLayer : public ::testing::Test {
     options.address = url::parse(address).value();
     options.init_scripts = {{"window.__windowScript = 1;", true}};
     options.on_web_process_gone = on_web_process_gone_;
+    options.on_navigation = on_navigation_;
+    options.on_new_window = on_new_window_;
     options.environment.data_folder = base::utf16_to_utf8_lossy((scratch_->path() / L"profile").wstring());
     auto log = log_;
     auto dispatcher = dispatcher_;
@@ -260,6 +263,8 @@ class WebViewLayer : public ::testing::Test {
   HWND parent_ = nullptr;
   std::unique_ptr<EmbeddedView> view_;
   WebProcessGoneHook on_web_process_gone_;  // set before open()
+  NavigationHook on_navigation_;            // likewise
+  NewWindowHook on_new_window_;             // likewise
 };
 
 json bridge_post(std::string command_path, std::optional<std::string> key, std::string body = "{}",
@@ -687,6 +692,90 @@ TEST_F(WebViewLayer, DroppedFilePathsReachOnlyLocalContent) {
     EXPECT_EQ(dropped["event"], "qorvelan://drag-drop") << c.shown;
     EXPECT_EQ(dropped["payload"]["paths"], json::array({"C:\\Users\\Test\\maxfiy.pdf"})) << c.shown;
   }
+}
+
+// ---- The hooks that keep outside pages out --------------------------------------------------------
+
+// The hooks' effects, recorded: no address reaches the system from these tests.
+class RecordingLinkEnv final : public shell::LinkEnv {
+ public:
+  void info(std::string_view line) override { lines.push_back("out: " + std::string(line)); }
+  void failure(std::string_view line) override { lines.push_back("err: " + std::string(line)); }
+  tl::expected<void, std::string> hand_off(std::string_view address) override {
+    handed_off.emplace_back(address);
+    return {};
+  }
+  std::vector<std::string> lines;
+  std::vector<std::string> handed_off;
+};
+
+json fake_hook_event(const char* event, const std::string& uri) {
+  auto raise = fake_export<const char* (*)(const char*)>(event);
+  return raise != nullptr ? json::parse(raise(uri.c_str())) : json();
+}
+
+constexpr std::string_view kServiceDomain = "qorvelan.uz";
+
+TEST_F(WebViewLayer, NavigationsAndNewWindowsAreCarriedOutAsTheLinkPolicyDecides) {
+  auto env = std::make_shared<RecordingLinkEnv>();
+  on_navigation_ = [env](const url::Url& address) { return shell::decide_navigation(address, kServiceDomain, *env); };
+  on_new_window_ = [env](const url::Url& address, const WindowFeatures&) {
+    return shell::decide_new_window(address, kServiceDomain, *env);
+  };
+  open(kServiceAddress);
+  using Addresses = std::vector<std::string>;
+  struct Case {
+    std::string reported;  // as the engine reports it
+    bool navigation_cancelled;
+    Addresses navigation_handed_off;
+    bool new_window_handled;  // handled: no window opens
+    Addresses new_window_handed_off;
+  } const cases[] = {
+      {"https://qorvelan.uz/testlar?b=1#s", false, {}, false, {}},
+      {"https://m.qorvelan.uz:444/x", false, {}, false, {}},
+      {"https://example.com/a?q=1#f", true, {"https://example.com/a?q=1#f"}, true, {"https://example.com/a?q=1#f"}},
+      {"https://qorvelan.uz.example.com/", true, {"https://qorvelan.uz.example.com/"}, true,
+       {"https://qorvelan.uz.example.com/"}},
+      {"mailto:info@qorvelan.uz", true, {"mailto:info@qorvelan.uz"}, true, {"mailto:info@qorvelan.uz"}},
+      {"http://qorvelan.localhost/index.html", true, {"http://qorvelan.localhost/index.html"}, true,
+       {"http://qorvelan.localhost/index.html"}},
+      // The external-link prefix as the engine serialises it: unwrapped for navigations only.
+      {"qorvelan-external://https//127.0.0.1:8080/a?q=1#f", true, {"https://127.0.0.1:8080/a?q=1#f"}, true, {}},
+      {"qorvelan-external://https//qorvelan.uz/", true, {"https://qorvelan.uz/"}, true, {}},
+      {"qorvelan-external://file///C:/Windows/System32/calc.exe", true, {}, true, {}},
+      // Refused schemes go nowhere, neither into the window nor to the system.
+      {"file:///C:/x", true, {}, true, {}},
+      {"javascript:alert(1)", true, {}, true, {}},
+      {"about:blank", true, {}, true, {}},
+      // Addresses that do not parse never reach the hooks: the navigation goes on, the window is refused.
+      {"http://[::1", false, {}, true, {}},
+      {"not an address", false, {}, true, {}},
+  };
+  for (const Case& c : cases) {
+    // What the policy itself writes for the address, so the hooks are seen to get it as parsed.
+    const auto parsed = url::parse(c.reported);
+    RecordingLinkEnv policy_navigation;
+    RecordingLinkEnv policy_new_window;
+    if (parsed) {
+      (void)shell::decide_navigation(*parsed, kServiceDomain, policy_navigation);
+      (void)shell::decide_new_window(*parsed, kServiceDomain, policy_new_window);
+    }
+
+    *env = RecordingLinkEnv{};
+    const json navigation = fake_hook_event("qv_fake_runtime_navigation_starting", c.reported);
+    ASSERT_TRUE(navigation.is_object()) << "no NavigationStarting handler";
+    EXPECT_EQ(navigation["cancel"], c.navigation_cancelled) << c.reported;
+    EXPECT_EQ(env->handed_off, c.navigation_handed_off) << c.reported;
+    EXPECT_EQ(env->lines, policy_navigation.lines) << c.reported;
+
+    *env = RecordingLinkEnv{};
+    const json new_window = fake_hook_event("qv_fake_runtime_new_window_requested", c.reported);
+    ASSERT_TRUE(new_window.is_object()) << "no NewWindowRequested handler";
+    EXPECT_EQ(new_window["handled"], c.new_window_handled) << c.reported;
+    EXPECT_EQ(env->handed_off, c.new_window_handed_off) << c.reported;
+    EXPECT_EQ(env->lines, policy_new_window.lines) << c.reported;
+  }
+  EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress})) << "the hooks load nothing themselves";
 }
 
 // ---- The page's process fails ---------------------------------------------------------------------
