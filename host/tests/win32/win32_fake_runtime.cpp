@@ -7,8 +7,8 @@
 // QV_FAKE_RUNTIME_MODE=absent makes the loader's version query say that no runtime is installed.
 // QV_FAKE_RUNTIME_MODE=working creates an environment, a controller and a web view that render
 // nothing but record what the program asks of them; the qv_fake_runtime_* exports at the end let a
-// test in the same process read that record and raise the web view's resource, message and
-// process-failure events.
+// test in the same process read that record and raise the web view's resource, message,
+// process-failure, navigation-starting and new-window events.
 
 #include <windows.h>
 
@@ -28,6 +28,11 @@
 #include "base/utf.hpp"
 #include "framework/win32/webview/com_object.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
+
+// The system's stream interface, for the stand-in's own streams.
+template <>
+inline constexpr GUID qv::framework::win32::com::iid_of<IStream> = {
+    0x0000000c, 0x0000, 0x0000, {0xc0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 namespace {
 
@@ -261,12 +266,44 @@ class FakeRequestHeaders final : public Object<wv::ICoreWebView2HttpRequestHeade
   std::map<std::string, std::string> headers_;
 };
 
+// A body that cannot be read, as from a request whose upload failed.
+class UnreadableStream final : public Object<IStream> {
+ public:
+  HRESULT STDMETHODCALLTYPE Read(void*, ULONG, ULONG* read) override {
+    if (read != nullptr) *read = 0;
+    return STG_E_READFAULT;
+  }
+  HRESULT STDMETHODCALLTYPE Write(const void*, ULONG, ULONG*) override { return STG_E_ACCESSDENIED; }
+  HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return STG_E_READFAULT; }
+  HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+    return STG_E_READFAULT;
+  }
+  HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+};
+
+// Which part of a raised request cannot be read ("request", "uri", "content", "body"; "" for none).
+struct Unreadable {
+  std::string part;
+  [[nodiscard]] bool is(const char* which) const { return part == which; }
+};
+
 class FakeRequest final : public Object<wv::ICoreWebView2WebResourceRequest> {
  public:
   FakeRequest(std::string uri, std::string method, std::map<std::string, std::string> headers, const std::string& body,
-              bool has_body)
-      : uri_(std::move(uri)), method_(std::move(method)), headers_(new FakeRequestHeaders(std::move(headers))) {
-    if (has_body) {
+              bool has_body, Unreadable unreadable)
+      : uri_(std::move(uri)),
+        method_(std::move(method)),
+        headers_(new FakeRequestHeaders(std::move(headers))),
+        unreadable_(std::move(unreadable)) {
+    if (unreadable_.is("body")) {
+      content_ = new UnreadableStream;
+    } else if (has_body) {
       content_ = ::SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()), static_cast<UINT>(body.size()));
     }
   }
@@ -276,6 +313,7 @@ class FakeRequest final : public Object<wv::ICoreWebView2WebResourceRequest> {
   }
 
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    if (unreadable_.is("uri")) return E_OUTOFMEMORY;
     *uri = co_string(uri_);
     return S_OK;
   }
@@ -286,6 +324,7 @@ class FakeRequest final : public Object<wv::ICoreWebView2WebResourceRequest> {
   }
   HRESULT STDMETHODCALLTYPE put_Method(LPCWSTR) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Content(IStream** content) override {
+    if (unreadable_.is("content")) return E_OUTOFMEMORY;
     // Like the runtime: no stream for a request without a body.
     *content = content_;
     if (content_ != nullptr) content_->AddRef();
@@ -302,6 +341,7 @@ class FakeRequest final : public Object<wv::ICoreWebView2WebResourceRequest> {
   std::string uri_;
   std::string method_;
   FakeRequestHeaders* headers_;
+  Unreadable unreadable_;
   IStream* content_ = nullptr;
 };
 
@@ -335,8 +375,8 @@ class FakeDeferral final : public Object<wv::ICoreWebView2Deferral> {
 
 class FakeResourceArgs final : public Object<wv::ICoreWebView2WebResourceRequestedEventArgs> {
  public:
-  FakeResourceArgs(int id, FakeRequest* request, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context)
-      : id_(id), request_(request), context_(context) {}
+  FakeResourceArgs(int id, FakeRequest* request, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, bool unreadable)
+      : id_(id), request_(request), context_(context), unreadable_(unreadable) {}
   ~FakeResourceArgs() override {
     release(request_);
     release(response_);
@@ -359,6 +399,7 @@ class FakeResourceArgs final : public Object<wv::ICoreWebView2WebResourceRequest
   }
 
   HRESULT STDMETHODCALLTYPE get_Request(wv::ICoreWebView2WebResourceRequest** request) override {
+    if (unreadable_) return E_OUTOFMEMORY;
     *request = request_;
     request_->AddRef();
     return S_OK;
@@ -395,6 +436,7 @@ class FakeResourceArgs final : public Object<wv::ICoreWebView2WebResourceRequest
   int id_;
   FakeRequest* request_;
   wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context_;
+  bool unreadable_;
   FakeResponse* response_ = nullptr;
   int pending_deferrals_ = 0;
 };
@@ -487,18 +529,81 @@ class FakeSettings final : public Object<wv::ICoreWebView2Settings> {
 #define QV_FAKE_ABSENT(name, params) \
   HRESULT STDMETHODCALLTYPE name params override { return E_NOTIMPL; }
 
+// Event arguments that report the address they are about, as given.
+template <class Interface>
+class AddressedArgs : public Object<Interface> {
+ public:
+  explicit AddressedArgs(std::string uri) : uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
+    *uri = co_string(uri_);
+    return S_OK;
+  }
+
+ private:
+  std::string uri_;
+};
+
+// A pending top-level navigation, and whether the handler cancelled it.
+class FakeNavigationArgs final : public AddressedArgs<wv::ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  using AddressedArgs::AddressedArgs;
+  QV_FAKE_ABSENT(get_IsUserInitiated, (BOOL*))
+  QV_FAKE_ABSENT(get_IsRedirected, (BOOL*))
+  QV_FAKE_ABSENT(get_RequestHeaders, (wv::ICoreWebView2HttpRequestHeaders**))
+  HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
+    *cancel = cancel_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancel_ = cancel;
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(get_NavigationId, (UINT64*))
+  [[nodiscard]] bool cancelled() const { return cancel_ != FALSE; }
+
+ private:
+  BOOL cancel_ = FALSE;
+};
+
+// A page's request for a new window, and whether the handler took it over (no window opens).
+class FakeNewWindowArgs final : public AddressedArgs<wv::ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  using AddressedArgs::AddressedArgs;
+  QV_FAKE_ABSENT(put_NewWindow, (wv::ICoreWebView2*))
+  QV_FAKE_ABSENT(get_NewWindow, (wv::ICoreWebView2**))
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    handled_ = handled;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+    *handled = handled_;
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(get_IsUserInitiated, (BOOL*))
+  QV_FAKE_ABSENT(GetDeferral, (wv::ICoreWebView2Deferral**))
+  QV_FAKE_ABSENT(get_WindowFeatures, (wv::ICoreWebView2WindowFeatures**))
+  [[nodiscard]] bool handled() const { return handled_ != FALSE; }
+
+ private:
+  BOOL handled_ = FALSE;
+};
+
 class FakeWebView final : public Object<wv::ICoreWebView2> {
  public:
   ~FakeWebView() override {
     release(resource_handler_);
     release(message_handler_);
     release(failed_handler_);
+    release(navigation_handler_);
+    release(new_window_handler_);
   }
 
   Record record;
   wv::ICoreWebView2WebResourceRequestedEventHandler* resource_handler_ = nullptr;
   wv::ICoreWebView2WebMessageReceivedEventHandler* message_handler_ = nullptr;
   wv::ICoreWebView2ProcessFailedEventHandler* failed_handler_ = nullptr;
+  wv::ICoreWebView2NavigationStartingEventHandler* navigation_handler_ = nullptr;
+  wv::ICoreWebView2NewWindowRequestedEventHandler* new_window_handler_ = nullptr;
   std::string source;
 
   HRESULT STDMETHODCALLTYPE get_Settings(wv::ICoreWebView2Settings** settings) override {
@@ -516,9 +621,9 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
     return S_OK;
   }
   QV_FAKE_ABSENT(NavigateToString, (LPCWSTR))
-  HRESULT STDMETHODCALLTYPE add_NavigationStarting(wv::ICoreWebView2NavigationStartingEventHandler*,
+  HRESULT STDMETHODCALLTYPE add_NavigationStarting(wv::ICoreWebView2NavigationStartingEventHandler* handler,
                                                    EventRegistrationToken*) override {
-    return count("NavigationStarting");
+    return hold_handler(handler, navigation_handler_, "NavigationStarting");
   }
   QV_FAKE_ABSENT(remove_NavigationStarting, (EventRegistrationToken))
   QV_FAKE_ABSENT(add_ContentLoading, (wv::ICoreWebView2ContentLoadingEventHandler*, EventRegistrationToken*))
@@ -587,9 +692,9 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
   QV_FAKE_ABSENT(GoForward, ())
   QV_FAKE_ABSENT(GetDevToolsProtocolEventReceiver, (LPCWSTR, wv::ICoreWebView2DevToolsProtocolEventReceiver**))
   QV_FAKE_ABSENT(Stop, ())
-  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(wv::ICoreWebView2NewWindowRequestedEventHandler*,
+  HRESULT STDMETHODCALLTYPE add_NewWindowRequested(wv::ICoreWebView2NewWindowRequestedEventHandler* handler,
                                                    EventRegistrationToken*) override {
-    return count("NewWindowRequested");
+    return hold_handler(handler, new_window_handler_, "NewWindowRequested");
   }
   QV_FAKE_ABSENT(remove_NewWindowRequested, (EventRegistrationToken))
   QV_FAKE_ABSENT(add_DocumentTitleChanged, (wv::ICoreWebView2DocumentTitleChangedEventHandler*, EventRegistrationToken*))
@@ -637,6 +742,9 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
 
 // The web view the test drives: the one most recently created.
 FakeWebView* g_view = nullptr;
+
+// How many of the next responses the environment fails to make.
+int g_failing_responses = 0;
 
 class FakeController final : public Object<wv::ICoreWebView2Controller> {
  public:
@@ -703,6 +811,11 @@ class FakeEnvironment final : public Object<wv::ICoreWebView2Environment> {
   }
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                       wv::ICoreWebView2WebResourceResponse** response) override {
+    if (g_failing_responses > 0) {
+      --g_failing_responses;
+      *response = nullptr;
+      return E_OUTOFMEMORY;
+    }
     *response = new FakeResponse(content, status, reason, headers);
     return S_OK;
   }
@@ -720,6 +833,17 @@ wv::ICoreWebView2Environment* make_working_environment() { return new FakeEnviro
 const char* keep(std::string& slot, const nlohmann::json& value) {
   slot = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return slot.c_str();
+}
+
+// Raises an event about `uri` on `handler` and reads back, under `name`, what the handler set.
+template <class Args, class Handler>
+nlohmann::json raise_addressed(Handler* handler, const char* uri, const char* name, bool (Args::*outcome)() const) {
+  if (handler == nullptr) return nullptr;
+  auto* args = new Args(uri);
+  handler->Invoke(g_view, args);
+  nlohmann::json result = {{name, (args->*outcome)()}};
+  args->Release();
+  return result;
 }
 
 }  // namespace
@@ -783,8 +907,9 @@ __declspec(dllexport) const char* qv_fake_runtime_state() {
                      {"source", g_view->source}});
 }
 
-// Raises the resource event for {"uri", "method", "headers": {name: value}, "body"?, "context"?} (no
-// "body": a request without one; no "context": 0, any kind of resource). Returns the exchange's number, or -1 when no handler is registered.
+// Raises the resource event for {"uri", "method", "headers": {name: value}, "body"?, "context"?,
+// "unreadable"?} (no "body": a request without one; no "context": 0, any kind of resource; "unreadable":
+// "request", "uri", "content" or "body", the part whose getter or stream fails). Returns the exchange's number, or -1 when no handler is registered.
 __declspec(dllexport) int qv_fake_runtime_request(const char* request_json) {
   if (g_view == nullptr || g_view->resource_handler_ == nullptr) return -1;
   const auto request = nlohmann::json::parse(request_json);
@@ -796,10 +921,13 @@ __declspec(dllexport) int qv_fake_runtime_request(const char* request_json) {
   static int next_id = 0;
   const int id = ++next_id;
   exchanges()[id] = Exchange{};
+  const Unreadable unreadable{request.value("unreadable", std::string())};
   auto* fake_request = new FakeRequest(request.at("uri").get<std::string>(), request.value("method", "GET"),
-                                       std::move(headers), request.value("body", std::string()), request.contains("body"));
-  auto* args = new FakeResourceArgs(
-      id, fake_request, static_cast<wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(request.value("context", 0)));
+                                       std::move(headers), request.value("body", std::string()), request.contains("body"),
+                                       unreadable);
+  auto* args = new FakeResourceArgs(id, fake_request,
+                                    static_cast<wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(request.value("context", 0)),
+                                    unreadable.is("request"));
   g_view->resource_handler_->Invoke(g_view, args);
   args->handler_returned();
   args->Release();
@@ -820,6 +948,9 @@ __declspec(dllexport) const char* qv_fake_runtime_exchange(int id) {
                      {"response", e.response != nullptr ? e.response->describe() : nlohmann::json()}});
 }
 
+// The environment fails to make the next `count` responses, as a runtime short of memory would.
+__declspec(dllexport) void qv_fake_runtime_fail_responses(int count) { g_failing_responses = count; }
+
 // Raises the web-message event as the page at `source` posting `message_json`. False when no
 // handler is registered.
 __declspec(dllexport) bool qv_fake_runtime_message(const char* message_json, const char* source) {
@@ -828,6 +959,24 @@ __declspec(dllexport) bool qv_fake_runtime_message(const char* message_json, con
   g_view->message_handler_->Invoke(g_view, args);
   args->Release();
   return true;
+}
+
+// Raises NavigationStarting for `uri`, reported as given: {"cancel": what the handler left}; null
+// when no handler is registered.
+__declspec(dllexport) const char* qv_fake_runtime_navigation_starting(const char* uri) {
+  static std::string slot;
+  if (g_view == nullptr) return keep(slot, nullptr);
+  return keep(slot, raise_addressed<FakeNavigationArgs>(g_view->navigation_handler_, uri, "cancel",
+                                                        &FakeNavigationArgs::cancelled));
+}
+
+// Raises NewWindowRequested for `uri`: {"handled": what the handler left}; null when no handler is
+// registered.
+__declspec(dllexport) const char* qv_fake_runtime_new_window_requested(const char* uri) {
+  static std::string slot;
+  if (g_view == nullptr) return keep(slot, nullptr);
+  return keep(slot, raise_addressed<FakeNewWindowArgs>(g_view->new_window_handler_, uri, "handled",
+                                                       &FakeNewWindowArgs::handled));
 }
 
 // The page the web view shows now, as when the user followed a link.

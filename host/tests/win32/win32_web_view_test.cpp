@@ -1,7 +1,7 @@
 // The web view layer against the stand-in runtime in its working mode: what it registers on the web
 // view, the content host, the bridge host (the run's key, a wrong key, preflight, malformed calls),
-// the fallback message transport, the rules for the program's own hosts, and what the window does
-// when the page's process fails. Page calls go through the real dispatcher, so the key check and the
+// the fallback message transport, the rules for the program's own hosts, window events, the
+// navigation and new-window hooks, and what the window does when the page's process fails. Page calls go through the real dispatcher, so the key check and the
 // permission table are the program's own; process failures go through the program's own policy.
 
 #include <gtest/gtest.h>
@@ -32,8 +32,10 @@
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
+#include "shell/link_policy.hpp"
 #include "shell/page_recovery.hpp"
 #include "url/url.hpp"
+#include "win32_dragged_files.hpp"
 #include "win32_test_support.hpp"
 
 namespace qv::framework::win32 {
@@ -214,6 +216,8 @@ class WebViewLayer : public ::testing::Test {
     options.address = url::parse(address).value();
     options.init_scripts = {{"window.__windowScript = 1;", true}};
     options.on_web_process_gone = on_web_process_gone_;
+    options.on_navigation = on_navigation_;
+    options.on_new_window = on_new_window_;
     options.environment.data_folder = base::utf16_to_utf8_lossy((scratch_->path() / L"profile").wstring());
     auto log = log_;
     auto dispatcher = dispatcher_;
@@ -259,6 +263,8 @@ class WebViewLayer : public ::testing::Test {
   HWND parent_ = nullptr;
   std::unique_ptr<EmbeddedView> view_;
   WebProcessGoneHook on_web_process_gone_;  // set before open()
+  NavigationHook on_navigation_;            // likewise
+  NewWindowHook on_new_window_;             // likewise
 };
 
 json bridge_post(std::string command_path, std::optional<std::string> key, std::string body = "{}",
@@ -276,8 +282,8 @@ json bridge_post(std::string command_path, std::optional<std::string> key, std::
 TEST_F(WebViewLayer, RoutesBothHostsAndInjectsTheBridgeBeforeTheWindowsScriptsAndTheFirstNavigation) {
   open(kServiceAddress);
   const json state = fake_state();
-  EXPECT_EQ(state["filters"], json::parse(R"([{"uri": "http://qorvelan.localhost/*", "context": 0},
-                                              {"uri": "http://ipc.localhost/*", "context": 0}])"));
+  // Every request, of any kind: the program tells its own hosts by the parsed address.
+  EXPECT_EQ(state["filters"], json::parse(R"([{"uri": "*", "context": 0}])"));
   EXPECT_EQ(state["events"].value("WebResourceRequested", 0), 1);
   EXPECT_EQ(state["events"].value("WebMessageReceived", 0), 1);
 
@@ -360,13 +366,102 @@ TEST_F(WebViewLayer, TheContentHostServesTheBuiltInFrontEndReadableByTheWindowsO
 
 TEST_F(WebViewLayer, AddressesOfOtherHostsAreLeftToTheWebView) {
   open(kServiceAddress);
-  for (const char* uri : {"https://qorvelan.uz/app.js", "https://qorvelan.localhost/", "http://ipc.localhost:8080/greet",
-                          "http://x.ipc.localhost/greet"}) {
+  for (const char* uri : {"https://qorvelan.uz/app.js", "http://x.ipc.localhost/greet", "http://qorvelan.localhost.evil/",
+                          "http://localhost/", "http://127.0.0.1:81/"}) {
     const json exchange = fake_exchange(fake_request({{"uri", uri}, {"method", "POST"}, {"headers", json::object()}}));
     EXPECT_TRUE(exchange["completed"].get<bool>()) << uri;
     EXPECT_TRUE(exchange["response"].is_null()) << uri;
   }
+  // Nothing but the address is read: a body the program cannot read is no concern of its own.
+  for (const char* part : {"content", "body"}) {
+    const json exchange = fake_exchange(fake_request({{"uri", "https://qorvelan.uz/upload"},
+                                                      {"method", "POST"},
+                                                      {"headers", json::object()},
+                                                      {"body", "x"},
+                                                      {"unreadable", part}}));
+    EXPECT_TRUE(exchange["completed"].get<bool>()) << part;
+    EXPECT_TRUE(exchange["response"].is_null()) << part;
+  }
   EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(WebViewLayer, RequestsOnTheProgramsHostsThatCannotBeServedAreAnsweredAllTheSame) {
+  open(kServiceAddress);
+  const auto request = [](const char* uri, const char* unreadable = "") {
+    json made = bridge_post("greet", kKey, R"({"name":"a"})");
+    made["uri"] = uri;
+    if (*unreadable != '\0') made["unreadable"] = unreadable;
+    return made;
+  };
+  struct Case {
+    json request;
+    int status;
+    const char* body;
+  } const cases[] = {
+      // Other forms of the two hosts: served nowhere, so never sent on to whatever listens there.
+      {request("http://ipc.localhost:81/greet"), 404, "Not Found"},
+      {request("http://qorvelan.localhost:8080/"), 404, "Not Found"},
+      {request("http://u@qorvelan.localhost/"), 404, "Not Found"},
+      {request("http://u:p@ipc.localhost/greet"), 404, "Not Found"},
+      {request("https://qorvelan.localhost/"), 404, "Not Found"},
+      {request("https://ipc.localhost:443/greet"), 404, "Not Found"},
+      {request("http://qorvelan.localhost./"), 404, "Not Found"},
+      {request("http://IPC.LOCALHOST.:8080/greet"), 404, "Not Found"},
+      // A request that cannot be read cannot be told apart from one of ours.
+      {request("http://ipc.localhost/greet", "request"), 500, "the web view gave no request"},
+      {request("http://ipc.localhost/greet", "uri"), 500, "the request's address cannot be read"},
+      {request("http://[::1/greet"), 500, "the request's address cannot be read"},
+      // nullptr: the body's read failure, with the system's text.
+      {request("http://ipc.localhost/greet", "content"), 500, nullptr},
+      {request("http://ipc.localhost/greet", "body"), 500, nullptr},
+      {request("http://qorvelan.localhost/", "body"), 500, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string uri = c.request["uri"];
+    const json exchange = fake_exchange(fake_request(c.request));
+    ASSERT_TRUE(exchange["completed"].get<bool>()) << uri;
+    const json& response = exchange["response"];
+    ASSERT_TRUE(response.is_object()) << uri << " went on to the network";
+    EXPECT_EQ(response["status"], c.status) << uri;
+    EXPECT_EQ(header_lines(response["headers"]).at("Content-Type"), "text/plain; charset=utf-8") << uri;
+    if (c.body != nullptr) {
+      EXPECT_EQ(response["body"], c.body) << uri;
+    } else {
+      EXPECT_EQ(response["body"].get<std::string>().rfind("the request body could not be read: ", 0), 0u) << uri;
+    }
+  }
+  EXPECT_TRUE(calls().empty()) << "nothing that could not be read ran";
+}
+
+TEST_F(WebViewLayer, AnAnswerThatCannotBeMadeGivesWayToAFailureAnswer) {
+  open(kServiceAddress);
+  const auto fail_responses = fake_export<void (*)(int)>("qv_fake_runtime_fail_responses");
+  ASSERT_NE(fail_responses, nullptr);
+  struct Case {
+    int failing;  // how many responses the runtime cannot make
+    json request;
+    const char* body;
+  } const cases[] = {
+      {1, {{"uri", "http://qorvelan.localhost/"}, {"method", "GET"}, {"headers", json::object()}},
+       "the answer could not be built"},
+      {1, bridge_post("greet", kKey, "{not json"), "the answer could not be built"},
+      {1, {{"uri", "http://qorvelan.localhost:81/"}, {"method", "GET"}, {"headers", json::object()}},
+       "the answer could not be built"},
+      // Not even the failure answer can be made: the one made in advance stands in.
+      {2, {{"uri", "http://qorvelan.localhost/"}, {"method", "GET"}, {"headers", json::object()}}, ""},
+      {2, bridge_post("echo", kKey), ""},
+  };
+  for (const Case& c : cases) {
+    const std::string uri = c.request["uri"];
+    fail_responses(c.failing);
+    const json exchange = fake_exchange(fake_request(c.request));
+    fail_responses(0);
+    ASSERT_TRUE(exchange["completed"].get<bool>()) << uri;
+    const json& response = exchange["response"];
+    ASSERT_TRUE(response.is_object()) << uri << " went on to the network";
+    EXPECT_EQ(response["status"], 500) << uri;
+    EXPECT_EQ(response["body"], c.body) << uri;
+  }
 }
 
 // ---- The bridge host -----------------------------------------------------------------------------
@@ -546,6 +641,143 @@ TEST_F(WebViewLayer, AMalformedMessageCallIsRejectedThroughItsCallback) {
   for (const json& call : calls()) EXPECT_EQ(call["command"], "") << "no command ran";
 }
 
+// ---- Window events -------------------------------------------------------------------------------
+
+// The target OLE keeps for a window: both Windows and Wine hold it in this window property.
+IDropTarget* registered_drop_target(HWND window) {
+  return static_cast<IDropTarget*>(::GetPropW(window, L"OleDropTargetInterface"));
+}
+
+TEST_F(WebViewLayer, DroppedFilePathsReachOnlyLocalContent) {
+  open(kServiceAddress);
+  IDropTarget* target = registered_drop_target(parent_);
+  ASSERT_NE(target, nullptr);
+  const auto drag_and_drop = [target] {
+    DraggedData files({L"C:\\Users\\Test\\maxfiy.pdf"});
+    DWORD effect = DROPEFFECT_COPY;
+    target->DragEnter(&files, MK_LBUTTON, POINTL{5, 6}, &effect);
+    target->DragOver(MK_LBUTTON, POINTL{7, 8}, &effect);
+    target->Drop(&files, MK_LBUTTON, POINTL{9, 9}, &effect);
+  };
+  struct Case {
+    const char* shown;
+    bool hears;
+  } const cases[] = {
+      {kServiceAddress, false},
+      {"https://qorvelan.uz/imtihon?bilet=3", false},
+      {"http://qorvelan.localhost.evil/", false},
+      {"http://evil.qorvelan.localhost/", false},
+      {"http://qorvelan.localhost:8080/", false},
+      {"https://qorvelan.localhost/", false},
+      {"qorvelan://localhost/", false},
+      {"about:blank", false},
+      {"", false},
+      {kLocalAddress, true},
+      {"http://QORVELAN.localhost/assets/x.html?y#z", true},
+      {"http://ipc.localhost/", true},
+  };
+  for (const Case& c : cases) {
+    fake_set_source(c.shown);
+    const std::size_t before = posted().size();
+    drag_and_drop();
+    const std::vector<std::string> now = posted();
+    if (!c.hears) {
+      EXPECT_EQ(now.size(), before) << c.shown << " was told of the drop: " << now.back();
+      continue;
+    }
+    ASSERT_EQ(now.size(), before + 3) << c.shown;
+    EXPECT_EQ(json::parse(now[before])["event"], "qorvelan://drag-enter") << c.shown;
+    EXPECT_EQ(json::parse(now[before + 1])["event"], "qorvelan://drag-over") << c.shown;
+    const json dropped = json::parse(now[before + 2]);
+    EXPECT_EQ(dropped["event"], "qorvelan://drag-drop") << c.shown;
+    EXPECT_EQ(dropped["payload"]["paths"], json::array({"C:\\Users\\Test\\maxfiy.pdf"})) << c.shown;
+  }
+}
+
+// ---- The hooks that keep outside pages out --------------------------------------------------------
+
+// The hooks' effects, recorded: no address reaches the system from these tests.
+class RecordingLinkEnv final : public shell::LinkEnv {
+ public:
+  void info(std::string_view line) override { lines.push_back("out: " + std::string(line)); }
+  void failure(std::string_view line) override { lines.push_back("err: " + std::string(line)); }
+  tl::expected<void, std::string> hand_off(std::string_view address) override {
+    handed_off.emplace_back(address);
+    return {};
+  }
+  std::vector<std::string> lines;
+  std::vector<std::string> handed_off;
+};
+
+json fake_hook_event(const char* event, const std::string& uri) {
+  auto raise = fake_export<const char* (*)(const char*)>(event);
+  return raise != nullptr ? json::parse(raise(uri.c_str())) : json();
+}
+
+constexpr std::string_view kServiceDomain = "qorvelan.uz";
+
+TEST_F(WebViewLayer, NavigationsAndNewWindowsAreCarriedOutAsTheLinkPolicyDecides) {
+  auto env = std::make_shared<RecordingLinkEnv>();
+  on_navigation_ = [env](const url::Url& address) { return shell::decide_navigation(address, kServiceDomain, *env); };
+  on_new_window_ = [env](const url::Url& address, const WindowFeatures&) {
+    return shell::decide_new_window(address, kServiceDomain, *env);
+  };
+  open(kServiceAddress);
+  using Addresses = std::vector<std::string>;
+  struct Case {
+    std::string reported;  // as the engine reports it
+    bool navigation_cancelled;
+    Addresses navigation_handed_off;
+    bool new_window_handled;  // handled: no window opens
+    Addresses new_window_handed_off;
+  } const cases[] = {
+      {"https://qorvelan.uz/testlar?b=1#s", false, {}, false, {}},
+      {"https://m.qorvelan.uz:444/x", false, {}, false, {}},
+      {"https://example.com/a?q=1#f", true, {"https://example.com/a?q=1#f"}, true, {"https://example.com/a?q=1#f"}},
+      {"https://qorvelan.uz.example.com/", true, {"https://qorvelan.uz.example.com/"}, true,
+       {"https://qorvelan.uz.example.com/"}},
+      {"mailto:info@qorvelan.uz", true, {"mailto:info@qorvelan.uz"}, true, {"mailto:info@qorvelan.uz"}},
+      {"http://qorvelan.localhost/index.html", true, {"http://qorvelan.localhost/index.html"}, true,
+       {"http://qorvelan.localhost/index.html"}},
+      // The external-link prefix as the engine serialises it: unwrapped for navigations only.
+      {"qorvelan-external://https//127.0.0.1:8080/a?q=1#f", true, {"https://127.0.0.1:8080/a?q=1#f"}, true, {}},
+      {"qorvelan-external://https//qorvelan.uz/", true, {"https://qorvelan.uz/"}, true, {}},
+      {"qorvelan-external://file///C:/Windows/System32/calc.exe", true, {}, true, {}},
+      // Refused schemes go nowhere, neither into the window nor to the system.
+      {"file:///C:/x", true, {}, true, {}},
+      {"javascript:alert(1)", true, {}, true, {}},
+      {"about:blank", true, {}, true, {}},
+      // Addresses that do not parse never reach the hooks: the navigation goes on, the window is refused.
+      {"http://[::1", false, {}, true, {}},
+      {"not an address", false, {}, true, {}},
+  };
+  for (const Case& c : cases) {
+    // What the policy itself writes for the address, so the hooks are seen to get it as parsed.
+    const auto parsed = url::parse(c.reported);
+    RecordingLinkEnv policy_navigation;
+    RecordingLinkEnv policy_new_window;
+    if (parsed) {
+      (void)shell::decide_navigation(*parsed, kServiceDomain, policy_navigation);
+      (void)shell::decide_new_window(*parsed, kServiceDomain, policy_new_window);
+    }
+
+    *env = RecordingLinkEnv{};
+    const json navigation = fake_hook_event("qv_fake_runtime_navigation_starting", c.reported);
+    ASSERT_TRUE(navigation.is_object()) << "no NavigationStarting handler";
+    EXPECT_EQ(navigation["cancel"], c.navigation_cancelled) << c.reported;
+    EXPECT_EQ(env->handed_off, c.navigation_handed_off) << c.reported;
+    EXPECT_EQ(env->lines, policy_navigation.lines) << c.reported;
+
+    *env = RecordingLinkEnv{};
+    const json new_window = fake_hook_event("qv_fake_runtime_new_window_requested", c.reported);
+    ASSERT_TRUE(new_window.is_object()) << "no NewWindowRequested handler";
+    EXPECT_EQ(new_window["handled"], c.new_window_handled) << c.reported;
+    EXPECT_EQ(env->handed_off, c.new_window_handed_off) << c.reported;
+    EXPECT_EQ(env->lines, policy_new_window.lines) << c.reported;
+  }
+  EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress})) << "the hooks load nothing themselves";
+}
+
 // ---- The page's process fails ---------------------------------------------------------------------
 
 constexpr int kDocument = webview2::COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
@@ -614,15 +846,15 @@ TEST_F(WebViewLayer, TheProgramsPolicyReloadsOnceThenServesTheStoppedPageAsTheFa
   json state = fake_state();
   EXPECT_EQ(state["reloads"], 1);
   EXPECT_EQ(state["navigations"].size(), 1u);
-  EXPECT_EQ(state["filters"].size(), 2u) << "nothing waits to be served after a reload";
+  EXPECT_EQ(state["filters"].size(), 1u) << "nothing waits to be served after a reload";
 
   ASSERT_TRUE(crash());  // again within a minute
   state = fake_state();
   EXPECT_EQ(state["reloads"], 1);
   EXPECT_EQ(state["navigations"], json::array({page, page})) << "the failed address is loaded again";
   const json armed = {{"uri", "https://qorvelan.uz/imtihon\\?bilet=3"}, {"context", kDocument}};
-  ASSERT_EQ(state["filters"].size(), 3u);
-  EXPECT_EQ(state["filters"][2], armed);
+  ASSERT_EQ(state["filters"].size(), 2u);
+  EXPECT_EQ(state["filters"][1], armed);
 
   // Another kind of request for the address, or a document elsewhere, is not answered with the page.
   for (const json& other : {document_request("https://qorvelan.uz/imtihon?bilet=3", 3),
@@ -689,25 +921,35 @@ TEST_F(WebViewLayer, AShownPageTriesItsAddressAgainOnceOnTheTimerWhileItIsStillS
 
 // ---- The rules for the program's own hosts -------------------------------------------------------
 
-TEST(OwnHosts, OnlyTheExactOriginsOfTheTwoHostsAreOurs) {
+TEST(OwnHosts, OnlyTheExactOriginsOfTheTwoHostsAreServedButEveryFormIsOurs) {
   using webview::OwnHost;
   struct Case {
     const char* address;
-    std::optional<OwnHost> host;
+    std::optional<OwnHost> served;
+    bool ours;  // answered by the program, served or refused
   } const cases[] = {
-      {"http://qorvelan.localhost/", OwnHost::content},
-      {"http://QORVELAN.localhost/assets/app.css", OwnHost::content},
-      {"http://ipc.localhost/plugin%3Aapp%7Cversion", OwnHost::bridge},
-      {"http://ipc.localhost:80/greet", OwnHost::bridge},
-      {"https://ipc.localhost/greet", std::nullopt},
-      {"http://ipc.localhost:8080/greet", std::nullopt},
-      {"http://evil.qorvelan.localhost/", std::nullopt},
-      {"http://qorvelan.localhost.evil/", std::nullopt},
-      {"https://qorvelan.uz/", std::nullopt},
+      {"http://qorvelan.localhost/", OwnHost::content, true},
+      {"http://QORVELAN.localhost/assets/app.css", OwnHost::content, true},
+      {"http://ipc.localhost/plugin%3Aapp%7Cversion", OwnHost::bridge, true},
+      {"http://ipc.localhost:80/greet", OwnHost::bridge, true},
+      {"https://ipc.localhost/greet", std::nullopt, true},
+      {"http://ipc.localhost:8080/greet", std::nullopt, true},
+      {"http://u@qorvelan.localhost/", std::nullopt, true},
+      {"http://:p@qorvelan.localhost/", std::nullopt, true},
+      {"http://qorvelan.localhost./", std::nullopt, true},
+      {"ws://ipc.localhost/", std::nullopt, true},
+      {"http://evil.qorvelan.localhost/", std::nullopt, false},
+      {"http://qorvelan.localhost.evil/", std::nullopt, false},
+      {"http://qorvelan.localhost../", std::nullopt, false},
+      {"http://localhost/", std::nullopt, false},
+      {"https://qorvelan.uz/", std::nullopt, false},
+      {"qorvelan://localhost/", std::nullopt, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(webview::own_host_of(url::parse(c.address).value()), c.host) << c.address;
-  EXPECT_EQ(webview::request_filter(OwnHost::content), L"http://qorvelan.localhost/*");
-  EXPECT_EQ(webview::request_filter(OwnHost::bridge), L"http://ipc.localhost/*");
+  for (const Case& c : cases) {
+    const url::Url address = url::parse(c.address).value();
+    EXPECT_EQ(webview::own_host_of(address), c.served) << c.address;
+    EXPECT_EQ(webview::on_own_host(address), c.ours) << c.address;
+  }
 }
 
 TEST(OwnHosts, AHeaderValueCannotStartAHeaderOfItsOwn) {

@@ -1,5 +1,9 @@
 #include "framework/win32/webview/own_hosts.hpp"
 
+#include <algorithm>
+#include <vector>
+
+#include "framework/acl.hpp"
 #include "framework/backend.hpp"
 #include "framework/bridge_request.hpp"
 
@@ -9,9 +13,28 @@ namespace {
 
 std::string_view scheme_name(OwnHost host) { return host == OwnHost::content ? kContentScheme : kBridgeScheme; }
 
+const std::vector<url::Url>& local_content_bases() {
+  static const std::vector<url::Url> bases = [] {
+    std::vector<url::Url> parsed;
+    for (const std::string_view scheme : kRegisteredSchemes) {
+      if (auto base = url::parse(backend::scheme_base_address(scheme))) parsed.push_back(std::move(*base));
+    }
+    return parsed;
+  }();
+  return bases;
+}
+
 }  // namespace
 
+bool on_own_host(const url::Url& address) {
+  std::string_view host = address.hostname();
+  if (host.ends_with('.')) host.remove_suffix(1);
+  const auto& bases = local_content_bases();
+  return std::any_of(bases.begin(), bases.end(), [host](const url::Url& base) { return host == base.hostname(); });
+}
+
 std::optional<OwnHost> own_host_of(const url::Url& address) {
+  if (!address.username().empty() || !address.password().empty()) return std::nullopt;
   const std::string origin = address.origin();
   for (const OwnHost host : {OwnHost::content, OwnHost::bridge}) {
     if (origin == served_scheme_origin(scheme_name(host))) return host;
@@ -19,9 +42,12 @@ std::optional<OwnHost> own_host_of(const url::Url& address) {
   return std::nullopt;
 }
 
-std::wstring request_filter(OwnHost host) {
-  const std::string base = backend::scheme_base_address(scheme_name(host)) + "*";
-  return std::wstring(base.begin(), base.end());  // the base address is ASCII
+bool is_local_content(std::string_view page_address) {
+  return classify_caller(page_address, local_content_bases()) == definition::PageKind::local;
+}
+
+SchemeResponse plain_text_response(int status, std::string text) {
+  return {.status = status, .content_type = "text/plain; charset=utf-8", .headers = {}, .body = std::move(text)};
 }
 
 SchemeResponse bridge_preflight_response(const BridgeRequestHead& head) {

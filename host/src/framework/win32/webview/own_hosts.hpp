@@ -15,11 +15,25 @@ namespace qv::framework::win32::webview {
 
 enum class OwnHost { content, bridge };
 
-// Which of the program's hosts `address` is on, by exact origin; nullopt for any other address.
+// True when `address` names one of the program's two hosts, whatever its scheme, port or user-info (a
+// trailing dot names the same host). Every such request is the program's to answer, served or refused:
+// sent on, it would reach whatever listens on the machine's loopback.
+[[nodiscard]] bool on_own_host(const url::Url& address);
+
+// Which of the program's hosts serves `address`: its exact origin, without user-info; nullopt for any
+// other address, including other forms of an own host.
 [[nodiscard]] std::optional<OwnHost> own_host_of(const url::Url& address);
 
-// The request filters that make the web view hand these hosts' requests to the program.
-[[nodiscard]] std::wstring request_filter(OwnHost host);
+// True when a page at `page_address` is local content: the classification page calls get (its origin
+// is exactly where one of the registered schemes is served). Anything else, the service included, is remote.
+[[nodiscard]] bool is_local_content(std::string_view page_address);
+
+// The one request filter: every request reaches the program, which tells its own hosts by the parsed
+// address. A filter naming the hosts would miss their other forms (a port, user-info).
+inline constexpr wchar_t kRequestFilter[] = L"*";
+
+// A short text answer, for requests on the program's hosts that cannot be served.
+[[nodiscard]] SchemeResponse plain_text_response(int status, std::string text);
 
 // What the bridge host needs from a request besides its body.
 struct BridgeRequestHead {

@@ -43,9 +43,16 @@ void on_loop(std::function<void()> work) {
   }
 }
 
+// What a request's answer is made with. `last_resort` is made when the bridge is attached: when not
+// even a short failure answer can be made later, it stands in, so no request of ours goes unanswered.
+struct Answering {
+  ComPtr<ICoreWebView2Environment> environment;
+  ComPtr<ICoreWebView2WebResourceResponse> last_resort;
+};
+
 // Everything the handlers of one web view share.
 struct BridgeState {
-  ComPtr<ICoreWebView2Environment> environment;
+  Answering answering;
   std::string window_label;
   url::Url window_address;
   PageCallSink page_calls;
@@ -53,30 +60,31 @@ struct BridgeState {
   std::weak_ptr<PageRecoveryWatch> recovery;
 };
 
-void answer_now(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* args,
+void answer_now(const Answering& answering, ICoreWebView2WebResourceRequestedEventArgs* args,
                 const SchemeResponse& response) {
-  auto made = make_resource_response(environment, response);
+  auto made = make_resource_response(answering.environment.get(), response);
   if (!made) {
     base::write_line(base::Stream::err, made.error());
-    return;
+    made = make_resource_response(answering.environment.get(),
+                                  plain_text_response(500, "the answer could not be built"));
   }
-  args->put_Response(made->get());
+  args->put_Response(made ? made->get() : answering.last_resort.get());
 }
 
 // The call's answer, whenever it comes: the request waits on its deferral until then.
 Responder deferred_responder(const BridgeState& state, ICoreWebView2WebResourceRequestedEventArgs* args,
                              std::string origin) {
   struct Pending {
-    ComPtr<ICoreWebView2Environment> environment;
+    Answering answering;
     ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
     ComPtr<ICoreWebView2Deferral> deferral;
   };
-  Pending pending{state.environment, ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args), {}};
+  Pending pending{state.answering, ComPtr<ICoreWebView2WebResourceRequestedEventArgs>::retain(args), {}};
   if (FAILED(args->GetDeferral(pending.deferral.put()))) pending.deferral.reset();
   auto held = loop_bound(std::move(pending));
   return [held, origin = std::move(origin)](CallAnswer answer) {
     on_loop([held, origin, answer = std::move(answer)] {
-      answer_now(held->environment.get(), held->args.get(), bridge_answer_response(answer, origin));
+      answer_now(held->answering, held->args.get(), bridge_answer_response(answer, origin));
       if (held->deferral) std::exchange(held->deferral, {})->Complete();
     });
   };
@@ -86,14 +94,13 @@ void on_bridge_request(const BridgeState& state, ICoreWebView2* view, ICoreWebVi
                        const ResourceRequest& request, const url::Url& address) {
   const std::string origin = request.origin.empty() ? "null" : request.origin;
   if (request.method == "OPTIONS") {
-    answer_now(state.environment.get(), args,
+    answer_now(state.answering, args,
                bridge_preflight_response({.method = request.method, .origin = origin,
                                           .requested_headers = request.requested_headers}));
     return;
   }
   if (!state.page_calls) {
-    answer_now(state.environment.get(), args,
-               {.status = 404, .content_type = "text/plain", .headers = {}, .body = "no page bridge here"});
+    answer_now(state.answering, args, plain_text_response(404, "no page bridge here"));
     return;
   }
   PageCall call = bridge_call_from_request({
@@ -109,35 +116,58 @@ void on_bridge_request(const BridgeState& state, ICoreWebView2* view, ICoreWebVi
   state.page_calls(std::move(call), deferred_responder(state, args, origin));
 }
 
+// A request the program cannot serve or read: answered with a short text all the same.
+void refuse(const Answering& answering, ICoreWebView2WebResourceRequestedEventArgs* args, int status,
+            const std::string& why) {
+  if (status >= 500) base::write_line(base::Stream::err, why);
+  answer_now(answering, args, plain_text_response(status, why));
+}
+
 HRESULT on_resource_requested(const BridgeState& state, ICoreWebView2* view,
                               ICoreWebView2WebResourceRequestedEventArgs* args) {
   if (args == nullptr) return S_OK;
+  // Every request of the view comes here. Only its address is read until it proves to be ours: the
+  // body of someone else's request stays untouched.
   ComPtr<ICoreWebView2WebResourceRequest> raw;
-  if (FAILED(args->get_Request(raw.put())) || !raw) return S_OK;
-  auto request = read_resource_request(raw.get(), kMaxBridgeBody);
-  if (!request) {
-    base::write_line(base::Stream::err, request.error());
+  if (FAILED(args->get_Request(raw.put()))) raw.reset();
+  auto uri = read_request_uri(raw.get());
+  // A request whose address cannot be read or parsed may be for one of our hosts: it is not sent on.
+  if (!uri) {
+    refuse(state.answering, args, 500, uri.error());
     return S_OK;
   }
   if (auto recovery = state.recovery.lock()) {
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
     if (FAILED(args->get_ResourceContext(&context))) context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
-    if (auto page = recovery->answer(request->uri, context)) {
-      answer_now(state.environment.get(), args, *page);
+    if (auto page = recovery->answer(*uri, context)) {
+      answer_now(state.answering, args, *page);
       return S_OK;
     }
   }
-  auto address = url::parse(request->uri);
-  const std::optional<OwnHost> host = address ? own_host_of(*address) : std::nullopt;
-  if (!host) return S_OK;  // not one of ours: the web view goes on as usual
+  auto address = url::parse(*uri);
+  if (!address) {
+    refuse(state.answering, args, 500, "the request's address cannot be read");
+    return S_OK;
+  }
+  if (!on_own_host(*address)) return S_OK;  // not ours: the web view goes on as usual
+  const std::optional<OwnHost> host = own_host_of(*address);
+  if (!host) {
+    refuse(state.answering, args, 404, "Not Found");
+    return S_OK;
+  }
+  auto request = read_resource_request(raw.get(), kMaxBridgeBody);
+  if (!request) {
+    refuse(state.answering, args, 500, request.error());
+    return S_OK;
+  }
 
   if (*host == OwnHost::bridge) {
     on_bridge_request(state, view, args, *request, *address);
     return S_OK;
   }
-  answer_now(state.environment.get(), args,
+  answer_now(state.answering, args,
              state.content ? state.content(address->pathname(), state.window_address)
-                           : SchemeResponse{.status = 404, .content_type = "text/plain", .headers = {}, .body = "Not Found"});
+                           : plain_text_response(404, "Not Found"));
   return S_OK;
 }
 
@@ -200,20 +230,19 @@ tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Env
                                                    const ComPtr<ICoreWebView2>& view, const WindowOptions& options,
                                                    const backend::WindowServices& services,
                                                    std::weak_ptr<PageRecoveryWatch> recovery) {
+  auto last_resort = make_resource_response(environment.get(), plain_text_response(500, ""));
+  if (!last_resort) return tl::unexpected("cannot prepare the answer of last resort: " + last_resort.error());
   auto state = std::make_shared<const BridgeState>(BridgeState{
-      .environment = environment,
+      .answering = {.environment = environment, .last_resort = std::move(*last_resort)},
       .window_label = options.label,
       .window_address = options.address,
       .page_calls = services.page_calls,
       .content = services.content,
       .recovery = std::move(recovery),
   });
-  for (const OwnHost host : {OwnHost::content, OwnHost::bridge}) {
-    if (const HRESULT added =
-            view->AddWebResourceRequestedFilter(request_filter(host).c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-        FAILED(added)) {
-      return tl::unexpected("cannot route the program's own addresses: " + base::os_error_text(added));
-    }
+  if (const HRESULT added = view->AddWebResourceRequestedFilter(kRequestFilter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+      FAILED(added)) {
+    return tl::unexpected("cannot route the program's own addresses: " + base::os_error_text(added));
   }
   EventRegistrationToken token{};
   auto resources = Handler<ICoreWebView2WebResourceRequestedEventHandler>::make(
@@ -235,6 +264,9 @@ tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Env
 
 void post_window_event(ICoreWebView2* view, std::string_view event, const nlohmann::json& payload) {
   if (view == nullptr) return;
+  // Window events carry local file paths, and any page can read the raw messages: only the program's
+  // own pages hear them, never the remote service.
+  if (!is_local_content(page_address(view))) return;
   post_json(view, {{"kind", "event"}, {"event", event}, {"payload", payload}});
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The host side of the page bridge in the system web view: the content and bridge hosts answered
 // through the web-resource-requested event, page calls posted as web messages (the fallback
-// transport), and window events sent to the page. All on the loop thread.
+// transport), and window events sent to local content. All on the loop thread.
 
 #include <memory>
 #include <string_view>
@@ -29,7 +29,8 @@ namespace qv::framework::win32::webview {
     const com::ComPtr<webview2::ICoreWebView2Environment>& environment, const com::ComPtr<webview2::ICoreWebView2>& view,
     const WindowOptions& options, const backend::WindowServices& services, std::weak_ptr<PageRecoveryWatch> recovery);
 
-// Hands a window event to the page's event system (as data).
+// Hands a window event to the page's event system (as data) when the view shows local content; a
+// remote page gets nothing.
 void post_window_event(webview2::ICoreWebView2* view, std::string_view event, const nlohmann::json& payload);
 
 }  // namespace qv::framework::win32::webview

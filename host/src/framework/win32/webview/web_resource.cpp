@@ -41,14 +41,20 @@ tl::expected<std::string, std::string> read_stream(IStream* stream, std::size_t 
 
 }  // namespace
 
+tl::expected<std::string, std::string> read_request_uri(ICoreWebView2WebResourceRequest* request) {
+  if (request == nullptr) return tl::unexpected(std::string("the web view gave no request"));
+  LPWSTR text = nullptr;
+  if (FAILED(request->get_Uri(&text))) return tl::unexpected(std::string("the request's address cannot be read"));
+  return take_string(text);
+}
+
 tl::expected<ResourceRequest, std::string> read_resource_request(ICoreWebView2WebResourceRequest* request,
                                                                  std::size_t body_limit) {
-  if (request == nullptr) return tl::unexpected(std::string("the web view gave no request"));
+  auto uri = read_request_uri(request);
+  if (!uri) return tl::unexpected(uri.error());
   ResourceRequest out;
+  out.uri = std::move(*uri);
   LPWSTR text = nullptr;
-  if (FAILED(request->get_Uri(&text))) return tl::unexpected(std::string("the request has no address"));
-  out.uri = take_string(text);
-  text = nullptr;
   out.method = SUCCEEDED(request->get_Method(&text)) ? take_string(text) : std::string("GET");
 
   ComPtr<ICoreWebView2HttpRequestHeaders> headers;
@@ -60,7 +66,10 @@ tl::expected<ResourceRequest, std::string> read_resource_request(ICoreWebView2We
   }
 
   ComPtr<IStream> content;
-  if (SUCCEEDED(request->get_Content(content.put())) && content) {
+  if (const HRESULT got = request->get_Content(content.put()); FAILED(got)) {
+    return tl::unexpected("the request body could not be read: " + base::os_error_text(got));
+  }
+  if (content) {
     auto body = read_stream(content.get(), body_limit);
     if (!body) return tl::unexpected(body.error());
     out.body = std::move(*body);

@@ -23,6 +23,9 @@ struct ResourceRequest {
   std::string body;               // at most body_limit + 1 bytes, so an oversized body stays detectable
 };
 
+// The request's address alone: enough to tell whose request it is, without touching its body.
+[[nodiscard]] tl::expected<std::string, std::string> read_request_uri(webview2::ICoreWebView2WebResourceRequest* request);
+
 // Reads what the program's hosts look at. Error: a text saying what could not be read.
 [[nodiscard]] tl::expected<ResourceRequest, std::string> read_resource_request(
     webview2::ICoreWebView2WebResourceRequest* request, std::size_t body_limit);
