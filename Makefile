@@ -36,7 +36,7 @@ test-linux:
 test-windows:
 	cmake --preset mingw >/dev/null
 	cmake --build --preset mingw -j $(JOBS)
-	scripts/with-wine-prefix.sh build/mingw/wineprefix ctest --preset mingw
+	scripts/with-wine-prefix.sh build/mingw/wineprefix ctest --preset mingw -j $(JOBS)
 
 # Benchmarks (never part of the tests): ratios against reference programs measured in the same run.
 # The program under bench has the bench's loopback page server as its service, hence its own optimised
