@@ -49,7 +49,11 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVELAN_BUILD_TESTS=OFF \
 	  -DQORVELAN_SERVICE_URL=http://localhost:47381 -DQORVELAN_SERVICE_DOMAIN=localhost >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target qorvelan_desktop bench_floor bench_raw_echo bench_url_parse
+	cmake -S . -B $(BENCH_BUILD)-engine-rendering -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVELAN_BUILD_TESTS=OFF \
+	  -DQORVELAN_ENGINE_RENDERING=ON -DQORVELAN_SERVICE_URL=http://localhost:47381 -DQORVELAN_SERVICE_DOMAIN=localhost >/dev/null
+	cmake --build $(BENCH_BUILD)-engine-rendering -j $(JOBS) --target qorvelan_desktop
 	/usr/bin/python3 bench/startup/run.py --ours $(BENCH_BUILD)/qorvelan_desktop \
+	  --ours-engine-rendering $(BENCH_BUILD)-engine-rendering/qorvelan_desktop \
 	  --floor $(BENCH_BUILD)/bench_floor --raw-echo $(BENCH_BUILD)/bench_raw_echo \
 	  --url-bench $(BENCH_BUILD)/bench_url_parse --rounds $(ROUNDS)
 

@@ -8,7 +8,9 @@ Starts its own Xvfb, session bus and a loopback server for host/tests/site/www/b
 the bench build of the program was configured with (http://localhost:47381). Every window is 1200x800,
 the program's own size. Rounds are interleaved (floor, ours, ours without the web process sandbox,
 chromium, pywebview, then ours, ..., floor) so machine noise and the order weigh on all alike. The
-run without the sandbox is there for reference: it shows what the sandbox costs. Per run:
+run without the sandbox is there for reference: it shows what the sandbox costs; so is the program built
+to keep the engine's GL rendering path (--ours-engine-rendering), which shows what the machine's rendering
+choice saves. Per run:
 
   start-up  wall clock at exec -> server receives the page's load-event report (ms)
   PSS       sum of /proc/<pid>/smaps_rollup Pss over the started process and all its descendants,
@@ -155,6 +157,9 @@ def contenders(args):
              # For reference only: what the web process sandbox costs (the program always keeps it on).
              "ours, no sandbox": lambda run, tmp: ["/usr/bin/env", "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1",
                                                    args.ours]}
+    if args.ours_engine_rendering:
+        # For reference only: what the machine's rendering choice saves (the engine's GL path kept).
+        found["ours, GPU path forced"] = lambda run, tmp: [args.ours_engine_rendering]
     chromium = shutil.which("chromium")
     if chromium:
         found["chromium --app"] = lambda run, tmp: [
@@ -319,6 +324,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ours", required=True)
     parser.add_argument("--floor", required=True)
+    parser.add_argument("--ours-engine-rendering", help="the program built with QORVELAN_ENGINE_RENDERING=ON")
     parser.add_argument("--raw-echo", help="the floor with an echo message handler (bench_raw_echo)")
     parser.add_argument("--url-bench", help="bench_url_parse of an optimised build")
     parser.add_argument("--rounds", type=int, default=10)
@@ -327,6 +333,8 @@ def main():
                         help="run only these contenders (floor, ours, chromium, pywebview)")
     args = parser.parse_args()
     args.ours, args.floor = str(Path(args.ours).resolve()), str(Path(args.floor).resolve())
+    if args.ours_engine_rendering:
+        args.ours_engine_rendering = str(Path(args.ours_engine_rendering).resolve())
 
     reports = Reports()
     served = {"page": LOAD_PAGE.read_bytes()}

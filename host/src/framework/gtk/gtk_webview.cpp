@@ -160,7 +160,8 @@ void apply_view_settings(WebKitWebView* view) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, kWriteConsoleToStdout ? TRUE : FALSE);
-  static const Acceleration acceleration = choose_acceleration(probe_graphics("/sys/class/drm"));
+  static const Acceleration acceleration = QV_ENGINE_RENDERING != 0 ? Acceleration::engine_default
+                                                                     : choose_acceleration(probe_graphics("/sys/class/drm"));
   if (acceleration == Acceleration::off) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
