@@ -154,6 +154,11 @@ class ExternalLinks(E2ETestCase):
         self.assertEqual([p for p, _ in self.site.page_loads()], [page], "the window stays on its page")
         self.assertEqual(len(program.viewable_windows()), 1)
 
+        # A window the engine opens for the page is the engine's: its loads are not judged.
+        window.click_element(report, "oyna")
+        wait_until(lambda: [r for r in outside.requests if r[1] == "/oyna"], 20, "the popup's own navigation")
+        self.assertEqual(self.handed_off(), [])
+
 
 class RecordingServer:
     """A second loopback host standing for the world outside the service: records every request."""

@@ -2,12 +2,35 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "base/diagnostics.hpp"
 
 namespace qv::framework::backend {
 
 namespace {
+
+// The home domain and the pages judged, handed to every page process when it starts.
+struct GateState {
+  std::string home_domain;
+  std::vector<guint64> judged_pages;
+};
+
+GateState& gate_state() {
+  static GateState state;
+  return state;
+}
+
+// A page process starts for the first load and again after a crash or a move to another process;
+// each gets the pages as they are then.
+void on_initialize_web_extensions(WebKitWebContext* context, gpointer) {
+  const GateState& state = gate_state();
+  GVariantBuilder pages;
+  g_variant_builder_init(&pages, G_VARIANT_TYPE("at"));
+  for (const guint64 page : state.judged_pages) g_variant_builder_add(&pages, "t", page);
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new("(sat)", state.home_domain.c_str(), &pages));
+}
 
 std::filesystem::path gate_folder() {
   std::error_code error;
@@ -54,11 +77,14 @@ void enable_navigation_gate(WebKitWebContext* context, const std::string& home_d
                                             " is missing: outside loads are judged only at their response");
     return;
   }
+  gate_state().home_domain = home_domain;
   webkit_web_context_set_web_extensions_directory(context, folder.c_str());
-  webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_new_string(home_domain.c_str()));
+  g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(on_initialize_web_extensions), nullptr);
 }
 
 void forward_stopped_navigations(WebKitWebView* view, const NavigationHook* on_navigation) {
+  // Only this view's page is judged; windows the engine opens for the page are its own and load freely.
+  gate_state().judged_pages.push_back(webkit_web_view_get_page_id(view));
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), const_cast<NavigationHook*>(on_navigation));
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
 }

@@ -18,8 +18,8 @@ namespace qv::framework::backend {
 // loads are judged at their response only.
 void enable_navigation_gate(WebKitWebContext* context, const std::string& home_domain);
 
-// Calls `on_navigation` with every load the page processes of `view` stopped (its answer is moot, the
-// load is already cancelled) and keeps the stopped load's failure from reaching later handlers. Must be
+// Has the page processes judge the top-level loads of `view` (and of no other view) and calls
+// `on_navigation` with every load they stopped (its answer is moot, the load is already cancelled) and keeps the stopped load's failure from reaching later handlers. Must be
 // connected before any other "load-failed" handler of the view.
 void forward_stopped_navigations(WebKitWebView* view, const NavigationHook* on_navigation);
 

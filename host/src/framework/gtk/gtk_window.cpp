@@ -232,7 +232,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), native.get());
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), native.get());
   g_signal_connect(view, "create", G_CALLBACK(on_create), native.get());
-  forward_stopped_navigations(view, &native->on_navigation);
+  if (!options.home_domain.empty()) forward_stopped_navigations(view, &native->on_navigation);
   native->recovery = std::make_unique<PageRecoveryWatch>(view, std::string(options.address.href()),
                                                          options.on_web_process_gone, options.on_load_failed);
   open_windows().push_back(native);

@@ -4,15 +4,19 @@
 
 #include <webkit2/webkit-web-extension.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/gtk/gtk_navigation_gate_names.hpp"
 #include "framework/navigation_gate.hpp"
 
 namespace {
 
-std::string g_home_domain;  // set once, before any page exists
+// Set once, before any page exists.
+std::string g_home_domain;
+std::vector<guint64> g_judged_pages;  // the program's own windows; others (popups the page opened) load freely
 
 struct UriDeleter {
   void operator()(GUri* uri) const { g_uri_unref(uri); }
@@ -46,6 +50,8 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  const guint64 id = webkit_web_page_get_id(page);
+  if (std::find(g_judged_pages.begin(), g_judged_pages.end(), id) == g_judged_pages.end()) return;
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
 }
 
@@ -54,7 +60,13 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                              const GVariant* data) {
   auto* value = const_cast<GVariant*>(data);
-  if (value == nullptr || !g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) return;
-  g_home_domain = g_variant_get_string(value, nullptr);
+  if (value == nullptr || !g_variant_is_of_type(value, G_VARIANT_TYPE("(sat)"))) return;
+  const char* domain = nullptr;
+  GVariantIter* pages = nullptr;
+  g_variant_get(value, "(&sat)", &domain, &pages);
+  g_home_domain = domain;
+  guint64 page = 0;
+  while (g_variant_iter_next(pages, "t", &page)) g_judged_pages.push_back(page);
+  g_variant_iter_free(pages);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }
