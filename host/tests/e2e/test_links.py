@@ -3,6 +3,8 @@
 registered for the web schemes in the program's own XDG folders) and stays where it was."""
 
 import http.server
+import os
+import signal
 import tempfile
 import threading
 import time
@@ -158,6 +160,20 @@ class ExternalLinks(E2ETestCase):
         window.click_element(report, "oyna")
         wait_until(lambda: [r for r in outside.requests if r[1] == "/oyna"], 20, "the popup's own navigation")
         self.assertEqual(self.handed_off(), [])
+
+    def test_the_page_process_that_replaces_a_crashed_one_judges_loads_too(self):
+        outside = RecordingServer()
+        self.addCleanup(outside.close)
+        page = f"/chiqish?tashqi={outside.base}"
+        program, window, report = self.start_on_links_page(page)
+        for pid in program.web_process_pids():
+            os.kill(pid, signal.SIGKILL)
+        program.wait_for_line(f"[Qorvelan] Navigation to: http://{SERVICE_HOST}{page}", 10)
+        wait_until(lambda: len([p for p, _ in self.site.page_loads() if p == page]) >= 2, 30, "the reloaded page")
+        window.click_element(report, "manzil")
+        self.assertEqual(self.wait_for_hand_off(), [f"{outside.base}/manzil?x=1"])
+        time.sleep(1.0)
+        self.assertEqual(outside.requests, [], "the outside host heard nothing from the program")
 
 
 class RecordingServer:
