@@ -91,6 +91,9 @@ static_assert(published<ICoreWebView2ServerCertificateErrorDetectedEventHandler>
     "969b3a26-d85e-4795-8199-fef57344da22", 4));
 static_assert(published<ICoreWebView2ServerCertificateErrorDetectedEventArgs>("012193ed-7c13-48ff-969d-a84c1f432a14",
                                                                               9));
+static_assert(published<ICoreWebView2Controller2>("c979903e-d4ca-4228-92eb-47ee3fa96eab", 28));
+static_assert(published<ICoreWebView2Controller3>("f9614724-5d2b-41dc-aef7-73d62b51543b", 36));
+static_assert(published<ICoreWebView2Controller4>("97d418d5-a426-4e49-a151-e1a10f327d9e", 38));
 
 // The enumerations' published values, where the program passes or compares them.
 static_assert(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW == 0 &&
@@ -102,7 +105,7 @@ static_assert(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT
               COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED == 13 &&
               COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED == 14 &&
               COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED == 18);
-static_assert(sizeof(COREWEBVIEW2_WEB_ERROR_STATUS) == 4);
+static_assert(sizeof(COREWEBVIEW2_WEB_ERROR_STATUS) == 4 && sizeof(COREWEBVIEW2_COLOR) == 4);
 
 // No two declarations share an identifier (a copy-and-paste slip would).
 constexpr std::array kDeclaredIids = {
@@ -127,7 +130,8 @@ constexpr std::array kDeclaredIids = {
     ICoreWebView2_7::kIid, ICoreWebView2_8::kIid, ICoreWebView2_9::kIid, ICoreWebView2_10::kIid,
     ICoreWebView2_11::kIid, ICoreWebView2_12::kIid, ICoreWebView2_13::kIid, ICoreWebView2_14::kIid,
     ICoreWebView2ServerCertificateErrorDetectedEventHandler::kIid,
-    ICoreWebView2ServerCertificateErrorDetectedEventArgs::kIid};
+    ICoreWebView2ServerCertificateErrorDetectedEventArgs::kIid, ICoreWebView2Controller2::kIid,
+    ICoreWebView2Controller3::kIid, ICoreWebView2Controller4::kIid};
 constexpr bool all_distinct() {
   for (std::size_t i = 0; i < kDeclaredIids.size(); ++i) {
     for (std::size_t j = i + 1; j < kDeclaredIids.size(); ++j) {
@@ -257,6 +261,9 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2ServerCertificateErrorDetectedEventArgs::put_Action), 7, "put_Action"},
       {vtable_slot(&ICoreWebView2ServerCertificateErrorDetectedEventHandler::Invoke), 3,
        "certificate-error handler Invoke"},
+      {vtable_slot(&ICoreWebView2Controller2::put_DefaultBackgroundColor), 27, "put_DefaultBackgroundColor"},
+      {vtable_slot(&ICoreWebView2Controller3::put_BoundsMode), 35, "put_BoundsMode"},
+      {vtable_slot(&ICoreWebView2Controller4::put_AllowExternalDrop), 37, "put_AllowExternalDrop"},
       {vtable_slot(&IUnknown::Release), 2, "IUnknown::Release"},
   };
   for (const Expected& e : table) EXPECT_EQ(e.actual, e.published) << e.name;

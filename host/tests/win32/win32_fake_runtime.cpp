@@ -10,7 +10,7 @@
 // test in the same process read that record and raise the web view's resource, message,
 // process-failure, navigation-starting, navigation-completed, certificate-error and new-window events.
 // QV_FAKE_RUNTIME_WITHOUT names interfaces the working stand-in lacks, as an older runtime would
-// ("ICoreWebView2_14", separated by commas).
+// ("ICoreWebView2_14", "ICoreWebView2Controller4", separated by commas).
 
 #include <windows.h>
 
@@ -222,6 +222,7 @@ struct Record {
   nlohmann::json settings = nlohmann::json::object();
   nlohmann::json bounds;
   nlohmann::json events = nlohmann::json::object();  // handler counts by event
+  nlohmann::json allow_external_drop;                // null until the program sets it
   bool closed = false;
   // Navigations and new scripts after the first navigation: scripts must all be in before it.
   int scripts_when_navigated = -1;
@@ -916,10 +917,17 @@ FakeWebView* g_view = nullptr;
 // How many of the next responses the environment fails to make.
 int g_failing_responses = 0;
 
-class FakeController final : public Object<wv::ICoreWebView2Controller> {
+// Every controller interface up to the fourth, which says whether drops from outside reach the page;
+// a runtime without it answers only the first.
+class FakeController final : public Object<wv::ICoreWebView2Controller4> {
  public:
   explicit FakeController(FakeWebView* view) : view_(view) { view_->AddRef(); }
   ~FakeController() override { release(view_); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    return query_chain<wv::ICoreWebView2Controller>(
+        static_cast<wv::ICoreWebView2Controller4*>(this), iid, object, !lacks("ICoreWebView2Controller4"));
+  }
 
   QV_FAKE_ABSENT(get_IsVisible, (BOOL*))
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL) override { return S_OK; }
@@ -953,6 +961,22 @@ class FakeController final : public Object<wv::ICoreWebView2Controller> {
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(wv::ICoreWebView2** view) override {
     *view = view_;
     view_->AddRef();
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(get_DefaultBackgroundColor, (wv::COREWEBVIEW2_COLOR*))
+  QV_FAKE_ABSENT(put_DefaultBackgroundColor, (wv::COREWEBVIEW2_COLOR))
+  QV_FAKE_ABSENT(get_RasterizationScale, (double*))
+  QV_FAKE_ABSENT(put_RasterizationScale, (double))
+  QV_FAKE_ABSENT(get_ShouldDetectMonitorScaleChanges, (BOOL*))
+  QV_FAKE_ABSENT(put_ShouldDetectMonitorScaleChanges, (BOOL))
+  QV_FAKE_ABSENT(add_RasterizationScaleChanged,
+                 (wv::ICoreWebView2RasterizationScaleChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_RasterizationScaleChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(get_BoundsMode, (wv::COREWEBVIEW2_BOUNDS_MODE*))
+  QV_FAKE_ABSENT(put_BoundsMode, (wv::COREWEBVIEW2_BOUNDS_MODE))
+  QV_FAKE_ABSENT(get_AllowExternalDrop, (BOOL*))
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allow) override {
+    view_->record.allow_external_drop = allow != FALSE;
     return S_OK;
   }
 
@@ -1056,7 +1080,7 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOpti
 // ---- The test's side of the working stand-in (same process, loop thread) -------------------------
 
 // What the program did to the latest web view: {"filters", "removed_filters", "reloads", "scripts",
-// "navigations", "posted_json", "executed", "settings", "bounds", "events", "closed",
+// "navigations", "posted_json", "executed", "settings", "bounds", "events", "allow_external_drop", "closed",
 // "scripts_when_navigated", "source"}; null before any web view exists.
 __declspec(dllexport) const char* qv_fake_runtime_state() {
   static std::string slot;
@@ -1072,6 +1096,7 @@ __declspec(dllexport) const char* qv_fake_runtime_state() {
                      {"settings", r.settings},
                      {"bounds", r.bounds},
                      {"events", r.events},
+                     {"allow_external_drop", r.allow_external_drop},
                      {"closed", r.closed},
                      {"scripts_when_navigated", r.scripts_when_navigated},
                      {"source", g_view->source}});

@@ -2,7 +2,7 @@
 // view, the content host, the bridge host (the run's key, a wrong key, preflight, malformed calls),
 // the fallback message transport, the rules for the program's own hosts, window events, the
 // navigation and new-window hooks, and what the window does when the page's process fails, a
-// top-level load fails or a certificate is not accepted. Page calls
+// top-level load fails or a certificate is not accepted, and where drops from outside go. Page calls
 // go through the real dispatcher, so the key check and the permission table are the program's own;
 // process and load failures go through the program's own policy.
 
@@ -320,6 +320,7 @@ TEST_F(WebViewLayer, RoutesBothHostsAndInjectsTheBridgeBeforeTheWindowsScriptsAn
 
 TEST_F(WebViewLayer, TheWindowTakesFileDropsWhileTheViewLives) {
   open(kServiceAddress);
+  EXPECT_EQ(fake_state()["allow_external_drop"], false) << "drops from outside reach the window's target, not the page";
   // OLE refuses a second target for a window that has one.
   struct NoTarget final : IDropTarget {
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
@@ -1145,8 +1146,8 @@ class ErrorLines {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-TEST_F(WebViewLayer, AnOlderRuntimeKeepsItsOwnCertificateHandlingAndFailedLoadsStillShowThePage) {
-  const WithoutInterfaces older(L"ICoreWebView2_14");
+TEST_F(WebViewLayer, AnOlderRuntimeKeepsItsOwnCertificateAndDropHandlingAndFailedLoadsStillShowThePage) {
+  const WithoutInterfaces older(L"ICoreWebView2_14,ICoreWebView2Controller4");
   auto heard = std::make_shared<std::vector<LoadFailure>>();
   on_load_failed_ = program_load_policy(heard);
   {
@@ -1163,6 +1164,7 @@ TEST_F(WebViewLayer, AnOlderRuntimeKeepsItsOwnCertificateHandlingAndFailedLoadsS
   }
   const json state = fake_state();
   EXPECT_EQ(state["events"].value("ServerCertificateErrorDetected", 0), 0);
+  EXPECT_TRUE(state["allow_external_drop"].is_null()) << "nothing to tell a runtime without the setting";
   EXPECT_TRUE(fake_certificate_error(kServiceAddress, 2).is_null());
 
   ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,

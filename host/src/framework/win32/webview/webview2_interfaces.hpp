@@ -71,8 +71,18 @@ enum COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION : int {
   COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL = 1,
   COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT = 2,
 };
+enum COREWEBVIEW2_BOUNDS_MODE : int {
+  COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS = 0,
+  COREWEBVIEW2_BOUNDS_MODE_USE_RASTERIZATION_SCALE = 1,
+};
 enum COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND : int {};
 enum COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT : int {};
+struct COREWEBVIEW2_COLOR {
+  BYTE A;
+  BYTE R;
+  BYTE G;
+  BYTE B;
+};
 enum COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT : int {};
 enum COREWEBVIEW2_PDF_TOOLBAR_ITEMS : int {};
 
@@ -93,6 +103,7 @@ struct ICoreWebView2IsMutedChangedEventHandler;
 struct ICoreWebView2PrintSettings;
 struct ICoreWebView2PrintToPdfCompletedHandler;
 struct ICoreWebView2Profile;
+struct ICoreWebView2RasterizationScaleChangedEventHandler;
 struct ICoreWebView2StatusBarTextChangedEventHandler;
 struct ICoreWebView2TrySuspendCompletedHandler;
 struct ICoreWebView2WebResourceResponseReceivedEventHandler;
@@ -196,6 +207,29 @@ QV_COM_METHOD(24, Close, ())
 QV_COM_METHOD(25, get_CoreWebView2, (ICoreWebView2 * *coreWebView2))
 QV_COM_END(ICoreWebView2Controller, 26)
 
+// Later controllers: each number extends the one before; AllowExternalDrop is the fourth's.
+
+QV_COM_INTERFACE(ICoreWebView2Controller2, ICoreWebView2Controller, "c979903e-d4ca-4228-92eb-47ee3fa96eab")
+QV_COM_METHOD(26, get_DefaultBackgroundColor, (COREWEBVIEW2_COLOR* value))
+QV_COM_METHOD(27, put_DefaultBackgroundColor, (COREWEBVIEW2_COLOR value))
+QV_COM_END(ICoreWebView2Controller2, 28)
+
+QV_COM_INTERFACE(ICoreWebView2Controller3, ICoreWebView2Controller2, "f9614724-5d2b-41dc-aef7-73d62b51543b")
+QV_COM_METHOD(28, get_RasterizationScale, (double* scale))
+QV_COM_METHOD(29, put_RasterizationScale, (double scale))
+QV_COM_METHOD(30, get_ShouldDetectMonitorScaleChanges, (BOOL* value))
+QV_COM_METHOD(31, put_ShouldDetectMonitorScaleChanges, (BOOL value))
+QV_COM_METHOD(32, add_RasterizationScaleChanged,
+              (ICoreWebView2RasterizationScaleChangedEventHandler* eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(33, remove_RasterizationScaleChanged, (EventRegistrationToken token))
+QV_COM_METHOD(34, get_BoundsMode, (COREWEBVIEW2_BOUNDS_MODE* boundsMode))
+QV_COM_METHOD(35, put_BoundsMode, (COREWEBVIEW2_BOUNDS_MODE boundsMode))
+QV_COM_END(ICoreWebView2Controller3, 36)
+
+QV_COM_INTERFACE(ICoreWebView2Controller4, ICoreWebView2Controller3, "97d418d5-a426-4e49-a151-e1a10f327d9e")
+QV_COM_METHOD(36, get_AllowExternalDrop, (BOOL* value))
+QV_COM_METHOD(37, put_AllowExternalDrop, (BOOL value))
+QV_COM_END(ICoreWebView2Controller4, 38)
 
 // ---- The web view ----------------------------------------------------------------------------
 
