@@ -10,7 +10,7 @@
 // test in the same process read that record and raise the web view's resource, message,
 // process-failure, navigation-starting, navigation-completed, certificate-error and new-window events.
 // QV_FAKE_RUNTIME_WITHOUT names interfaces the working stand-in lacks, as an older runtime would
-// ("ICoreWebView2_14", "ICoreWebView2Controller4", separated by commas).
+// ("ICoreWebView2_14", "ICoreWebView2Controller4", "ICoreWebView2Settings5", separated by commas).
 
 #include <windows.h>
 
@@ -517,10 +517,31 @@ class FakeProcessFailedArgs final : public Object<wv::ICoreWebView2ProcessFailed
   int reason_;
 };
 
-// Only the first settings interface: the program must cope with a runtime that lacks later ones.
-class FakeSettings final : public Object<wv::ICoreWebView2Settings> {
+// Every settings interface up to the ninth, as a current runtime has them; a runtime without
+// ICoreWebView2Settings<N> lacks that one and every later one too.
+class FakeSettings final : public Object<wv::ICoreWebView2Settings9> {
  public:
   explicit FakeSettings(Record& record) : record_(record) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    static constexpr GUID kChain[] = {
+        wv::ICoreWebView2Settings::kIid,  wv::ICoreWebView2Settings2::kIid, wv::ICoreWebView2Settings3::kIid,
+        wv::ICoreWebView2Settings4::kIid, wv::ICoreWebView2Settings5::kIid, wv::ICoreWebView2Settings6::kIid,
+        wv::ICoreWebView2Settings7::kIid, wv::ICoreWebView2Settings8::kIid, wv::ICoreWebView2Settings9::kIid};
+    bool known = IsEqualGUID(iid, IID_IUnknown);
+    for (int number = 1; number <= 9 && !known; ++number) {
+      if (number > 1 && lacks(("ICoreWebView2Settings" + std::to_string(number)).c_str())) break;
+      known = IsEqualGUID(iid, kChain[number - 1]);
+    }
+    if (!known) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<wv::ICoreWebView2Settings9*>(this);
+    AddRef();
+    return S_OK;
+  }
 
 #define QV_FAKE_SETTING(name)                                                        \
   HRESULT STDMETHODCALLTYPE get_##name(BOOL*) override { return E_NOTIMPL; }         \
@@ -537,7 +558,22 @@ class FakeSettings final : public Object<wv::ICoreWebView2Settings> {
   QV_FAKE_SETTING(AreHostObjectsAllowed)
   QV_FAKE_SETTING(IsZoomControlEnabled)
   QV_FAKE_SETTING(IsBuiltInErrorPageEnabled)
+  QV_FAKE_SETTING(AreBrowserAcceleratorKeysEnabled)
+  QV_FAKE_SETTING(IsPasswordAutosaveEnabled)
+  QV_FAKE_SETTING(IsGeneralAutofillEnabled)
+  QV_FAKE_SETTING(IsPinchZoomEnabled)
+  QV_FAKE_SETTING(IsSwipeNavigationEnabled)
+  QV_FAKE_SETTING(IsReputationCheckingRequired)
+  QV_FAKE_SETTING(IsNonClientRegionSupportEnabled)
 #undef QV_FAKE_SETTING
+  HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_HiddenPdfToolbarItems(wv::COREWEBVIEW2_PDF_TOOLBAR_ITEMS*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE put_HiddenPdfToolbarItems(wv::COREWEBVIEW2_PDF_TOOLBAR_ITEMS) override {
+    return E_NOTIMPL;
+  }
 
  private:
   Record& record_;

@@ -96,6 +96,15 @@ bool fake_message(const json& message, const std::string& source) {
   return raise != nullptr && raise(message.dump().c_str(), source.c_str());
 }
 
+// The runtime without some of its later interfaces, while it lives.
+class WithoutInterfaces {
+ public:
+  explicit WithoutInterfaces(const wchar_t* names) { ::SetEnvironmentVariableW(L"QV_FAKE_RUNTIME_WITHOUT", names); }
+  ~WithoutInterfaces() { ::SetEnvironmentVariableW(L"QV_FAKE_RUNTIME_WITHOUT", nullptr); }
+  WithoutInterfaces(const WithoutInterfaces&) = delete;
+  WithoutInterfaces& operator=(const WithoutInterfaces&) = delete;
+};
+
 // Runs the loop thread's messages until `done` or the limit; true when done.
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -313,9 +322,34 @@ TEST_F(WebViewLayer, RoutesBothHostsAndInjectsTheBridgeBeforeTheWindowsScriptsAn
   // Loads are followed for their failures, certificate errors for refusal.
   EXPECT_EQ(state["events"].value("NavigationCompleted", 0), 1);
   EXPECT_EQ(state["events"].value("ServerCertificateErrorDetected", 0), 1);
-  // The stand-in has only the first settings interface: the later ones are skipped, the rest applied.
+  // Every setting the program makes, the numbered interfaces' ones included; the rest keep their defaults.
   EXPECT_EQ(state["settings"], json::parse(R"({"IsScriptEnabled": true, "IsStatusBarEnabled": false,
-      "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false})"));
+      "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false,
+      "IsPinchZoomEnabled": false, "IsSwipeNavigationEnabled": false, "IsNonClientRegionSupportEnabled": true})"));
+}
+
+TEST_F(WebViewLayer, ARuntimeWithoutTheLaterSettingsInterfacesGetsTheOnesItHas) {
+  struct Case {
+    const wchar_t* without;
+    json settings;
+  } const cases[] = {
+      // Only the first settings interface: the later ones are skipped, the rest applied.
+      {L"ICoreWebView2Settings2", json::parse(R"({"IsScriptEnabled": true, "IsStatusBarEnabled": false,
+          "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false})")},
+      {L"ICoreWebView2Settings6", json::parse(R"({"IsScriptEnabled": true, "IsStatusBarEnabled": false,
+          "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false,
+          "IsPinchZoomEnabled": false})")},
+      {L"ICoreWebView2Settings9", json::parse(R"({"IsScriptEnabled": true, "IsStatusBarEnabled": false,
+          "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false,
+          "IsPinchZoomEnabled": false, "IsSwipeNavigationEnabled": false})")},
+  };
+  for (const Case& c : cases) {
+    const WithoutInterfaces older(c.without);
+    open(kServiceAddress);
+    EXPECT_EQ(fake_state()["settings"], c.settings) << base::utf16_to_utf8_lossy(c.without);
+    view_.reset();
+    ::DestroyWindow(std::exchange(parent_, nullptr));
+  }
 }
 
 TEST_F(WebViewLayer, TheWindowTakesFileDropsWhileTheViewLives) {
@@ -949,15 +983,6 @@ json fake_certificate_error(const std::string& uri, int status) {
   auto raise = fake_export<const char* (*)(const char*, int)>("qv_fake_runtime_certificate_error");
   return raise != nullptr ? json::parse(raise(uri.c_str(), status)) : json();
 }
-
-// The runtime without some of its later interfaces, for one test.
-class WithoutInterfaces {
- public:
-  explicit WithoutInterfaces(const wchar_t* names) { ::SetEnvironmentVariableW(L"QV_FAKE_RUNTIME_WITHOUT", names); }
-  ~WithoutInterfaces() { ::SetEnvironmentVariableW(L"QV_FAKE_RUNTIME_WITHOUT", nullptr); }
-  WithoutInterfaces(const WithoutInterfaces&) = delete;
-  WithoutInterfaces& operator=(const WithoutInterfaces&) = delete;
-};
 
 TEST_F(WebViewLayer, AFailedLoadReachesTheHookWithItsKindAndTheAddressItAskedFor) {
   auto heard = std::make_shared<std::vector<LoadFailure>>();
