@@ -1031,6 +1031,13 @@ TEST_F(WebViewLayer, AFailedLoadReachesTheHookWithItsKindAndTheAddressItAskedFor
   ASSERT_TRUE(fake_load_completes(1, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT));
   ASSERT_EQ(heard->size(), 1u);
   EXPECT_EQ(heard->front().address, "https://qorvelan.uz/boshqa");
+  // Loads that never completed are forgotten, the oldest first, once many more have started.
+  heard->clear();
+  const auto forgotten = fake_load_starts("https://qorvelan.uz/eski");
+  for (int i = 0; i < 16; ++i) (void)fake_load_starts("https://qorvelan.uz/yangi");
+  ASSERT_TRUE(fake_load_completes(forgotten, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT));
+  ASSERT_EQ(heard->size(), 1u);
+  EXPECT_EQ(heard->front().address, "https://qorvelan.uz/boshqa");
   EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress})) << "the hook left it to the engine";
 }
 

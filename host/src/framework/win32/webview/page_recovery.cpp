@@ -19,6 +19,9 @@ using namespace webview2;
 
 std::string_view without_fragment(std::string_view address) { return address.substr(0, address.find('#')); }
 
+// Top-level loads in progress at once: more than a window ever has.
+constexpr std::size_t kLoadsFollowed = 16;
+
 }  // namespace
 
 ProcessFailure classify_process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
@@ -153,6 +156,8 @@ void PageRecoveryWatch::on_navigation_starting(ICoreWebView2NavigationStartingEv
   LPWSTR uri = nullptr;
   if (FAILED(args->get_NavigationId(&id)) || FAILED(args->get_Uri(&uri))) return;
   loads_[id] = take_string(uri);  // a redirect's hop keeps the id and replaces the address
+  // A load whose completion never came (replaced before it began) must not stay forever; the ids grow.
+  if (loads_.size() > kLoadsFollowed) loads_.erase(loads_.begin());
 }
 
 void PageRecoveryWatch::on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
