@@ -71,6 +71,41 @@ static_assert(published<ICoreWebView2WebMessageReceivedEventHandler>("57213f19-0
 static_assert(published<ICoreWebView2ProcessFailedEventArgs>("8155a9a4-1474-4a86-8cae-151b0fa6b8ca", 4));
 static_assert(published<ICoreWebView2ProcessFailedEventArgs2>("4dab9422-46fa-4c3e-a5d2-41d2071d3680", 8));
 static_assert(published<ICoreWebView2ProcessFailedEventHandler>("79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1", 4));
+static_assert(published<ICoreWebView2NavigationCompletedEventArgs>("30d68b7d-20d9-4752-a9ca-ec8448fbb5c1", 6));
+static_assert(published<ICoreWebView2NavigationCompletedEventArgs2>("fdf8b738-ee1e-4db2-a329-8d7d7b74d792", 7));
+static_assert(published<ICoreWebView2NavigationCompletedEventHandler>("d33a35bf-1c49-4f98-93ab-006e0533fe1c", 4));
+static_assert(published<ICoreWebView2_2>("9e8f0cf8-e670-4b5e-b2bc-73e061e3184c", 68));
+static_assert(published<ICoreWebView2_3>("a0d6df20-3b92-416d-aa0c-437a9c727857", 73));
+static_assert(published<ICoreWebView2_4>("20d02d59-6df2-42dc-bd06-f98a694b1302", 77));
+static_assert(published<ICoreWebView2_5>("bedb11b8-d63c-11eb-b8bc-0242ac130003", 79));
+static_assert(published<ICoreWebView2_6>("499aadac-d92c-4589-8a75-111bfc167795", 80));
+static_assert(published<ICoreWebView2_7>("79c24d83-09a3-45ae-9418-487f32a58740", 81));
+static_assert(published<ICoreWebView2_8>("e9632730-6e1e-43ab-b7b8-7b2c9e62e094", 88));
+static_assert(published<ICoreWebView2_9>("4d7b2eab-9fdc-468d-b998-a9260b5ed651", 97));
+static_assert(published<ICoreWebView2_10>("b1690564-6f5a-4983-8e48-31d1143fecdb", 99));
+static_assert(published<ICoreWebView2_11>("0be78e56-c193-4051-b943-23b460c08bdb", 102));
+static_assert(published<ICoreWebView2_12>("35d69927-bcfa-4566-9349-6b3e0d154cac", 105));
+static_assert(published<ICoreWebView2_13>("f75f09a8-667e-4983-88d6-c8773f315e84", 106));
+static_assert(published<ICoreWebView2_14>("6daa4f10-4a90-4753-8898-77c5df534165", 109));
+static_assert(published<ICoreWebView2ServerCertificateErrorDetectedEventHandler>(
+    "969b3a26-d85e-4795-8199-fef57344da22", 4));
+static_assert(published<ICoreWebView2ServerCertificateErrorDetectedEventArgs>("012193ed-7c13-48ff-969d-a84c1f432a14",
+                                                                              9));
+static_assert(published<ICoreWebView2Controller2>("c979903e-d4ca-4228-92eb-47ee3fa96eab", 28));
+static_assert(published<ICoreWebView2Controller3>("f9614724-5d2b-41dc-aef7-73d62b51543b", 36));
+static_assert(published<ICoreWebView2Controller4>("97d418d5-a426-4e49-a151-e1a10f327d9e", 38));
+
+// The enumerations' published values, where the program passes or compares them.
+static_assert(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW == 0 &&
+              COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL == 1 &&
+              COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT == 2);
+static_assert(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT == 1 &&
+              COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE == 6 &&
+              COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED == 9 &&
+              COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED == 13 &&
+              COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED == 14 &&
+              COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED == 18);
+static_assert(sizeof(COREWEBVIEW2_WEB_ERROR_STATUS) == 4 && sizeof(COREWEBVIEW2_COLOR) == 4);
 
 // No two declarations share an identifier (a copy-and-paste slip would).
 constexpr std::array kDeclaredIids = {
@@ -89,7 +124,14 @@ constexpr std::array kDeclaredIids = {
     ICoreWebView2Deferral::kIid, ICoreWebView2WebMessageReceivedEventArgs::kIid,
     ICoreWebView2WebResourceRequestedEventHandler::kIid, ICoreWebView2WebMessageReceivedEventHandler::kIid,
     ICoreWebView2ProcessFailedEventArgs::kIid, ICoreWebView2ProcessFailedEventArgs2::kIid,
-    ICoreWebView2ProcessFailedEventHandler::kIid};
+    ICoreWebView2ProcessFailedEventHandler::kIid, ICoreWebView2NavigationCompletedEventArgs::kIid,
+    ICoreWebView2NavigationCompletedEventArgs2::kIid, ICoreWebView2NavigationCompletedEventHandler::kIid,
+    ICoreWebView2_2::kIid, ICoreWebView2_3::kIid, ICoreWebView2_4::kIid, ICoreWebView2_5::kIid, ICoreWebView2_6::kIid,
+    ICoreWebView2_7::kIid, ICoreWebView2_8::kIid, ICoreWebView2_9::kIid, ICoreWebView2_10::kIid,
+    ICoreWebView2_11::kIid, ICoreWebView2_12::kIid, ICoreWebView2_13::kIid, ICoreWebView2_14::kIid,
+    ICoreWebView2ServerCertificateErrorDetectedEventHandler::kIid,
+    ICoreWebView2ServerCertificateErrorDetectedEventArgs::kIid, ICoreWebView2Controller2::kIid,
+    ICoreWebView2Controller3::kIid, ICoreWebView2Controller4::kIid};
 constexpr bool all_distinct() {
   for (std::size_t i = 0; i < kDeclaredIids.size(); ++i) {
     for (std::size_t j = i + 1; j < kDeclaredIids.size(); ++j) {
@@ -198,6 +240,30 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2WebMessageReceivedEventArgs::get_WebMessageAsJson), 4, "get_WebMessageAsJson"},
       {vtable_slot(&ICoreWebView2WebResourceRequestedEventHandler::Invoke), 3, "resource handler Invoke"},
       {vtable_slot(&ICoreWebView2WebMessageReceivedEventHandler::Invoke), 3, "message handler Invoke"},
+      {vtable_slot(&ICoreWebView2::remove_NavigationStarting), 8, "remove_NavigationStarting"},
+      {vtable_slot(&ICoreWebView2::add_NavigationCompleted), 15, "add_NavigationCompleted"},
+      {vtable_slot(&ICoreWebView2::remove_NavigationCompleted), 16, "remove_NavigationCompleted"},
+      {vtable_slot(&ICoreWebView2NavigationStartingEventArgs::get_NavigationId), 9,
+       "NavigationStarting get_NavigationId"},
+      {vtable_slot(&ICoreWebView2NavigationCompletedEventArgs::get_IsSuccess), 3, "get_IsSuccess"},
+      {vtable_slot(&ICoreWebView2NavigationCompletedEventArgs::get_WebErrorStatus), 4, "get_WebErrorStatus"},
+      {vtable_slot(&ICoreWebView2NavigationCompletedEventArgs::get_NavigationId), 5, "completed get_NavigationId"},
+      {vtable_slot(&ICoreWebView2NavigationCompletedEventArgs2::get_HttpStatusCode), 6, "get_HttpStatusCode"},
+      {vtable_slot(&ICoreWebView2NavigationCompletedEventHandler::Invoke), 3, "navigation-completed handler Invoke"},
+      {vtable_slot(&ICoreWebView2_2::add_WebResourceResponseReceived), 61, "add_WebResourceResponseReceived"},
+      {vtable_slot(&ICoreWebView2_13::get_Profile), 105, "get_Profile"},
+      {vtable_slot(&ICoreWebView2_14::add_ServerCertificateErrorDetected), 106, "add_ServerCertificateErrorDetected"},
+      {vtable_slot(&ICoreWebView2_14::remove_ServerCertificateErrorDetected), 107,
+       "remove_ServerCertificateErrorDetected"},
+      {vtable_slot(&ICoreWebView2_14::ClearServerCertificateErrorActions), 108, "ClearServerCertificateErrorActions"},
+      {vtable_slot(&ICoreWebView2ServerCertificateErrorDetectedEventArgs::get_ErrorStatus), 3, "get_ErrorStatus"},
+      {vtable_slot(&ICoreWebView2ServerCertificateErrorDetectedEventArgs::get_RequestUri), 4, "get_RequestUri"},
+      {vtable_slot(&ICoreWebView2ServerCertificateErrorDetectedEventArgs::put_Action), 7, "put_Action"},
+      {vtable_slot(&ICoreWebView2ServerCertificateErrorDetectedEventHandler::Invoke), 3,
+       "certificate-error handler Invoke"},
+      {vtable_slot(&ICoreWebView2Controller2::put_DefaultBackgroundColor), 27, "put_DefaultBackgroundColor"},
+      {vtable_slot(&ICoreWebView2Controller3::put_BoundsMode), 35, "put_BoundsMode"},
+      {vtable_slot(&ICoreWebView2Controller4::put_AllowExternalDrop), 37, "put_AllowExternalDrop"},
       {vtable_slot(&IUnknown::Release), 2, "IUnknown::Release"},
   };
   for (const Expected& e : table) EXPECT_EQ(e.actual, e.published) << e.name;

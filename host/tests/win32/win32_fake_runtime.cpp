@@ -8,7 +8,9 @@
 // QV_FAKE_RUNTIME_MODE=working creates an environment, a controller and a web view that render
 // nothing but record what the program asks of them; the qv_fake_runtime_* exports at the end let a
 // test in the same process read that record and raise the web view's resource, message,
-// process-failure, navigation-starting and new-window events.
+// process-failure, navigation-starting, navigation-completed, certificate-error and new-window events.
+// QV_FAKE_RUNTIME_WITHOUT names interfaces the working stand-in lacks, as an older runtime would
+// ("ICoreWebView2_14", "ICoreWebView2Controller4", "ICoreWebView2Settings5", separated by commas).
 
 #include <windows.h>
 
@@ -95,6 +97,12 @@ nlohmann::json describe_options(IUnknown* unknown) {
   return out;
 }
 
+// Whether the working stand-in plays a runtime without `interface_name`.
+bool lacks(const char* interface_name) {
+  const std::string without = "," + environment_variable(L"QV_FAKE_RUNTIME_WITHOUT") + ",";
+  return without.find("," + std::string(interface_name) + ",") != std::string::npos;
+}
+
 void record(const nlohmann::json& what) {
   const std::string path = environment_variable(L"QV_FAKE_RUNTIME_RECORD");
   if (path.empty()) return;
@@ -163,6 +171,22 @@ void release(Interface*& pointer) {
   if (pointer != nullptr) std::exchange(pointer, nullptr)->Release();
 }
 
+// QueryInterface of an object implementing a chain of interfaces up to `Last`: it answers IUnknown and
+// the chain's `First`, and `Last` only when `has_last` (a runtime without it answers the first only).
+template <class First, class Last>
+HRESULT query_chain(Last* self, REFIID iid, void** object, bool has_last) {
+  if (object == nullptr) return E_POINTER;
+  static constexpr GUID first = First::kIid;
+  static constexpr GUID last = Last::kIid;
+  if (IsEqualGUID(iid, first) || IsEqualGUID(iid, IID_IUnknown) || (has_last && IsEqualGUID(iid, last))) {
+    *object = self;
+    self->AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
 LPWSTR co_string(const std::string& text) {
   const std::wstring wide = qv::base::utf8_to_utf16_lossy(text);
   auto* out = static_cast<LPWSTR>(::CoTaskMemAlloc((wide.size() + 1) * sizeof(wchar_t)));
@@ -198,6 +222,7 @@ struct Record {
   nlohmann::json settings = nlohmann::json::object();
   nlohmann::json bounds;
   nlohmann::json events = nlohmann::json::object();  // handler counts by event
+  nlohmann::json allow_external_drop;                // null until the program sets it
   bool closed = false;
   // Navigations and new scripts after the first navigation: scripts must all be in before it.
   int scripts_when_navigated = -1;
@@ -469,16 +494,8 @@ class FakeProcessFailedArgs final : public Object<wv::ICoreWebView2ProcessFailed
   FakeProcessFailedArgs(int kind, int reason) : kind_(kind), reason_(reason) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    static constexpr GUID first = wv::ICoreWebView2ProcessFailedEventArgs::kIid;
-    static constexpr GUID second = wv::ICoreWebView2ProcessFailedEventArgs2::kIid;
-    if (IsEqualGUID(iid, first) || IsEqualGUID(iid, IID_IUnknown) || (reason_ >= 0 && IsEqualGUID(iid, second))) {
-      *object = static_cast<wv::ICoreWebView2ProcessFailedEventArgs2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return query_chain<wv::ICoreWebView2ProcessFailedEventArgs>(
+        static_cast<wv::ICoreWebView2ProcessFailedEventArgs2*>(this), iid, object, reason_ >= 0);
   }
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(wv::COREWEBVIEW2_PROCESS_FAILED_KIND* kind) override {
     *kind = static_cast<wv::COREWEBVIEW2_PROCESS_FAILED_KIND>(kind_);
@@ -500,10 +517,31 @@ class FakeProcessFailedArgs final : public Object<wv::ICoreWebView2ProcessFailed
   int reason_;
 };
 
-// Only the first settings interface: the program must cope with a runtime that lacks later ones.
-class FakeSettings final : public Object<wv::ICoreWebView2Settings> {
+// Every settings interface up to the ninth, as a current runtime has them; a runtime without
+// ICoreWebView2Settings<N> lacks that one and every later one too.
+class FakeSettings final : public Object<wv::ICoreWebView2Settings9> {
  public:
   explicit FakeSettings(Record& record) : record_(record) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    static constexpr GUID kChain[] = {
+        wv::ICoreWebView2Settings::kIid,  wv::ICoreWebView2Settings2::kIid, wv::ICoreWebView2Settings3::kIid,
+        wv::ICoreWebView2Settings4::kIid, wv::ICoreWebView2Settings5::kIid, wv::ICoreWebView2Settings6::kIid,
+        wv::ICoreWebView2Settings7::kIid, wv::ICoreWebView2Settings8::kIid, wv::ICoreWebView2Settings9::kIid};
+    bool known = IsEqualGUID(iid, IID_IUnknown);
+    for (int number = 1; number <= 9 && !known; ++number) {
+      if (number > 1 && lacks(("ICoreWebView2Settings" + std::to_string(number)).c_str())) break;
+      known = IsEqualGUID(iid, kChain[number - 1]);
+    }
+    if (!known) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<wv::ICoreWebView2Settings9*>(this);
+    AddRef();
+    return S_OK;
+  }
 
 #define QV_FAKE_SETTING(name)                                                        \
   HRESULT STDMETHODCALLTYPE get_##name(BOOL*) override { return E_NOTIMPL; }         \
@@ -520,7 +558,22 @@ class FakeSettings final : public Object<wv::ICoreWebView2Settings> {
   QV_FAKE_SETTING(AreHostObjectsAllowed)
   QV_FAKE_SETTING(IsZoomControlEnabled)
   QV_FAKE_SETTING(IsBuiltInErrorPageEnabled)
+  QV_FAKE_SETTING(AreBrowserAcceleratorKeysEnabled)
+  QV_FAKE_SETTING(IsPasswordAutosaveEnabled)
+  QV_FAKE_SETTING(IsGeneralAutofillEnabled)
+  QV_FAKE_SETTING(IsPinchZoomEnabled)
+  QV_FAKE_SETTING(IsSwipeNavigationEnabled)
+  QV_FAKE_SETTING(IsReputationCheckingRequired)
+  QV_FAKE_SETTING(IsNonClientRegionSupportEnabled)
 #undef QV_FAKE_SETTING
+  HRESULT STDMETHODCALLTYPE get_UserAgent(LPWSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_UserAgent(LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_HiddenPdfToolbarItems(wv::COREWEBVIEW2_PDF_TOOLBAR_ITEMS*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE put_HiddenPdfToolbarItems(wv::COREWEBVIEW2_PDF_TOOLBAR_ITEMS) override {
+    return E_NOTIMPL;
+  }
 
  private:
   Record& record_;
@@ -546,7 +599,7 @@ class AddressedArgs : public Object<Interface> {
 // A pending top-level navigation, and whether the handler cancelled it.
 class FakeNavigationArgs final : public AddressedArgs<wv::ICoreWebView2NavigationStartingEventArgs> {
  public:
-  using AddressedArgs::AddressedArgs;
+  FakeNavigationArgs(std::string uri, UINT64 id) : AddressedArgs(std::move(uri)), id_(id) {}
   QV_FAKE_ABSENT(get_IsUserInitiated, (BOOL*))
   QV_FAKE_ABSENT(get_IsRedirected, (BOOL*))
   QV_FAKE_ABSENT(get_RequestHeaders, (wv::ICoreWebView2HttpRequestHeaders**))
@@ -558,11 +611,82 @@ class FakeNavigationArgs final : public AddressedArgs<wv::ICoreWebView2Navigatio
     cancel_ = cancel;
     return S_OK;
   }
-  QV_FAKE_ABSENT(get_NavigationId, (UINT64*))
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    *id = id_;
+    return S_OK;
+  }
   [[nodiscard]] bool cancelled() const { return cancel_ != FALSE; }
 
  private:
+  UINT64 id_;
   BOOL cancel_ = FALSE;
+};
+
+// A finished top-level load as a current runtime reports it, or (a negative HTTP status) as an older
+// one that has only the first arguments interface.
+class FakeNavigationCompletedArgs final : public Object<wv::ICoreWebView2NavigationCompletedEventArgs2> {
+ public:
+  FakeNavigationCompletedArgs(UINT64 id, bool success, int status, int http_status)
+      : id_(id), success_(success), status_(status), http_status_(http_status) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    return query_chain<wv::ICoreWebView2NavigationCompletedEventArgs>(
+        static_cast<wv::ICoreWebView2NavigationCompletedEventArgs2*>(this), iid, object, http_status_ >= 0);
+  }
+  HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* success) override {
+    *success = success_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WebErrorStatus(wv::COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
+    *status = static_cast<wv::COREWEBVIEW2_WEB_ERROR_STATUS>(status_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    *id = id_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_HttpStatusCode(int* value) override {
+    *value = http_status_;
+    return S_OK;
+  }
+
+ private:
+  UINT64 id_;
+  bool success_;
+  int status_;
+  int http_status_;
+};
+
+// A certificate the runtime could not verify, and the action the handler left.
+class FakeCertificateErrorArgs final : public Object<wv::ICoreWebView2ServerCertificateErrorDetectedEventArgs> {
+ public:
+  FakeCertificateErrorArgs(std::string uri, int status) : uri_(std::move(uri)), status_(status) {}
+  HRESULT STDMETHODCALLTYPE get_ErrorStatus(wv::COREWEBVIEW2_WEB_ERROR_STATUS* status) override {
+    *status = static_cast<wv::COREWEBVIEW2_WEB_ERROR_STATUS>(status_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_RequestUri(LPWSTR* uri) override {
+    *uri = co_string(uri_);
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(get_ServerCertificate, (wv::ICoreWebView2Certificate**))
+  HRESULT STDMETHODCALLTYPE get_Action(wv::COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION* action) override {
+    *action = action_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Action(wv::COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action) override {
+    action_ = action;
+    ++puts_;
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(GetDeferral, (wv::ICoreWebView2Deferral**))
+  [[nodiscard]] nlohmann::json outcome() const { return {{"action", static_cast<int>(action_)}, {"puts", puts_}}; }
+
+ private:
+  std::string uri_;
+  int status_;
+  wv::COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION action_ = wv::COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT;
+  int puts_ = 0;
 };
 
 // A page's request for a new window, and whether the handler took it over (no window opens).
@@ -588,21 +712,33 @@ class FakeNewWindowArgs final : public AddressedArgs<wv::ICoreWebView2NewWindowR
   BOOL handled_ = FALSE;
 };
 
-class FakeWebView final : public Object<wv::ICoreWebView2> {
+// Every interface of the chain up to the fourteenth, whose certificate-error event it raises; a
+// runtime without it answers only the first.
+class FakeWebView final : public Object<wv::ICoreWebView2_14> {
  public:
   ~FakeWebView() override {
     release(resource_handler_);
     release(message_handler_);
     release(failed_handler_);
-    release(navigation_handler_);
+    for (auto*& handler : navigation_handlers_) release(handler);
+    for (auto*& handler : completed_handlers_) release(handler);
+    release(certificate_handler_);
     release(new_window_handler_);
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    return query_chain<wv::ICoreWebView2>(
+        static_cast<wv::ICoreWebView2_14*>(this), iid, object, !lacks("ICoreWebView2_14"));
   }
 
   Record record;
   wv::ICoreWebView2WebResourceRequestedEventHandler* resource_handler_ = nullptr;
   wv::ICoreWebView2WebMessageReceivedEventHandler* message_handler_ = nullptr;
   wv::ICoreWebView2ProcessFailedEventHandler* failed_handler_ = nullptr;
-  wv::ICoreWebView2NavigationStartingEventHandler* navigation_handler_ = nullptr;
+  // Several parts of the program follow loads: every handler registered hears each event.
+  std::vector<wv::ICoreWebView2NavigationStartingEventHandler*> navigation_handlers_;
+  std::vector<wv::ICoreWebView2NavigationCompletedEventHandler*> completed_handlers_;
+  wv::ICoreWebView2ServerCertificateErrorDetectedEventHandler* certificate_handler_ = nullptr;
   wv::ICoreWebView2NewWindowRequestedEventHandler* new_window_handler_ = nullptr;
   std::string source;
 
@@ -623,7 +759,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
   QV_FAKE_ABSENT(NavigateToString, (LPCWSTR))
   HRESULT STDMETHODCALLTYPE add_NavigationStarting(wv::ICoreWebView2NavigationStartingEventHandler* handler,
                                                    EventRegistrationToken*) override {
-    return hold_handler(handler, navigation_handler_, "NavigationStarting");
+    return add_handler(handler, navigation_handlers_, "NavigationStarting");
   }
   QV_FAKE_ABSENT(remove_NavigationStarting, (EventRegistrationToken))
   QV_FAKE_ABSENT(add_ContentLoading, (wv::ICoreWebView2ContentLoadingEventHandler*, EventRegistrationToken*))
@@ -632,7 +768,10 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
   QV_FAKE_ABSENT(remove_SourceChanged, (EventRegistrationToken))
   QV_FAKE_ABSENT(add_HistoryChanged, (wv::ICoreWebView2HistoryChangedEventHandler*, EventRegistrationToken*))
   QV_FAKE_ABSENT(remove_HistoryChanged, (EventRegistrationToken))
-  QV_FAKE_ABSENT(add_NavigationCompleted, (wv::ICoreWebView2NavigationCompletedEventHandler*, EventRegistrationToken*))
+  HRESULT STDMETHODCALLTYPE add_NavigationCompleted(wv::ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                    EventRegistrationToken*) override {
+    return add_handler(handler, completed_handlers_, "NavigationCompleted");
+  }
   QV_FAKE_ABSENT(remove_NavigationCompleted, (EventRegistrationToken))
   QV_FAKE_ABSENT(add_FrameNavigationStarting,
                  (wv::ICoreWebView2NavigationStartingEventHandler*, EventRegistrationToken*))
@@ -697,7 +836,8 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
     return hold_handler(handler, new_window_handler_, "NewWindowRequested");
   }
   QV_FAKE_ABSENT(remove_NewWindowRequested, (EventRegistrationToken))
-  QV_FAKE_ABSENT(add_DocumentTitleChanged, (wv::ICoreWebView2DocumentTitleChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(add_DocumentTitleChanged,
+                 (wv::ICoreWebView2DocumentTitleChangedEventHandler*, EventRegistrationToken*))
   QV_FAKE_ABSENT(remove_DocumentTitleChanged, (EventRegistrationToken))
   QV_FAKE_ABSENT(get_DocumentTitle, (LPWSTR*))
   QV_FAKE_ABSENT(AddHostObjectToScript, (LPCWSTR, VARIANT*))
@@ -722,8 +862,69 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
     record.removed_filters.push_back({{"uri", utf8(uri)}, {"context", static_cast<int>(context)}});
     return S_OK;
   }
-  QV_FAKE_ABSENT(add_WindowCloseRequested, (wv::ICoreWebView2WindowCloseRequestedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(add_WindowCloseRequested,
+                 (wv::ICoreWebView2WindowCloseRequestedEventHandler*, EventRegistrationToken*))
   QV_FAKE_ABSENT(remove_WindowCloseRequested, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_WebResourceResponseReceived,
+                 (wv::ICoreWebView2WebResourceResponseReceivedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_WebResourceResponseReceived, (EventRegistrationToken))
+  QV_FAKE_ABSENT(NavigateWithWebResourceRequest, (wv::ICoreWebView2WebResourceRequest*))
+  QV_FAKE_ABSENT(add_DOMContentLoaded, (wv::ICoreWebView2DOMContentLoadedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_DOMContentLoaded, (EventRegistrationToken))
+  QV_FAKE_ABSENT(get_CookieManager, (wv::ICoreWebView2CookieManager**))
+  QV_FAKE_ABSENT(get_Environment, (wv::ICoreWebView2Environment**))
+  QV_FAKE_ABSENT(TrySuspend, (wv::ICoreWebView2TrySuspendCompletedHandler*))
+  QV_FAKE_ABSENT(Resume, ())
+  QV_FAKE_ABSENT(get_IsSuspended, (BOOL*))
+  QV_FAKE_ABSENT(SetVirtualHostNameToFolderMapping, (LPCWSTR, LPCWSTR, wv::COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND))
+  QV_FAKE_ABSENT(ClearVirtualHostNameToFolderMapping, (LPCWSTR))
+  QV_FAKE_ABSENT(add_FrameCreated, (wv::ICoreWebView2FrameCreatedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_FrameCreated, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_DownloadStarting, (wv::ICoreWebView2DownloadStartingEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_DownloadStarting, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_ClientCertificateRequested,
+                 (wv::ICoreWebView2ClientCertificateRequestedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_ClientCertificateRequested, (EventRegistrationToken))
+  QV_FAKE_ABSENT(OpenTaskManagerWindow, ())
+  QV_FAKE_ABSENT(PrintToPdf, (LPCWSTR, wv::ICoreWebView2PrintSettings*, wv::ICoreWebView2PrintToPdfCompletedHandler*))
+  QV_FAKE_ABSENT(add_IsMutedChanged, (wv::ICoreWebView2IsMutedChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_IsMutedChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(get_IsMuted, (BOOL*))
+  QV_FAKE_ABSENT(put_IsMuted, (BOOL))
+  QV_FAKE_ABSENT(add_IsDocumentPlayingAudioChanged,
+                 (wv::ICoreWebView2IsDocumentPlayingAudioChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_IsDocumentPlayingAudioChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(get_IsDocumentPlayingAudio, (BOOL*))
+  QV_FAKE_ABSENT(add_IsDefaultDownloadDialogOpenChanged,
+                 (wv::ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_IsDefaultDownloadDialogOpenChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(get_IsDefaultDownloadDialogOpen, (BOOL*))
+  QV_FAKE_ABSENT(OpenDefaultDownloadDialog, ())
+  QV_FAKE_ABSENT(CloseDefaultDownloadDialog, ())
+  QV_FAKE_ABSENT(get_DefaultDownloadDialogCornerAlignment, (wv::COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT*))
+  QV_FAKE_ABSENT(put_DefaultDownloadDialogCornerAlignment, (wv::COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT))
+  QV_FAKE_ABSENT(get_DefaultDownloadDialogMargin, (POINT*))
+  QV_FAKE_ABSENT(put_DefaultDownloadDialogMargin, (POINT))
+  QV_FAKE_ABSENT(add_BasicAuthenticationRequested,
+                 (wv::ICoreWebView2BasicAuthenticationRequestedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_BasicAuthenticationRequested, (EventRegistrationToken))
+  QV_FAKE_ABSENT(CallDevToolsProtocolMethodForSession,
+                 (LPCWSTR, LPCWSTR, LPCWSTR, wv::ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*))
+  QV_FAKE_ABSENT(add_ContextMenuRequested,
+                 (wv::ICoreWebView2ContextMenuRequestedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_ContextMenuRequested, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_StatusBarTextChanged,
+                 (wv::ICoreWebView2StatusBarTextChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_StatusBarTextChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(get_StatusBarText, (LPWSTR*))
+  QV_FAKE_ABSENT(get_Profile, (wv::ICoreWebView2Profile**))
+  HRESULT STDMETHODCALLTYPE add_ServerCertificateErrorDetected(
+      wv::ICoreWebView2ServerCertificateErrorDetectedEventHandler* handler, EventRegistrationToken*) override {
+    return hold_handler(handler, certificate_handler_, "ServerCertificateErrorDetected");
+  }
+  QV_FAKE_ABSENT(remove_ServerCertificateErrorDetected, (EventRegistrationToken))
+  QV_FAKE_ABSENT(ClearServerCertificateErrorActions,
+                 (wv::ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler*))
 
  private:
   // The one handler of an event the layer registered (a later registration takes its place).
@@ -732,6 +933,12 @@ class FakeWebView final : public Object<wv::ICoreWebView2> {
     handler->AddRef();
     release(slot);
     slot = handler;
+    return count(event);
+  }
+  template <class Handler>
+  HRESULT add_handler(Handler* handler, std::vector<Handler*>& handlers, const char* event) {
+    handler->AddRef();
+    handlers.push_back(handler);
     return count(event);
   }
   HRESULT count(const char* event) {
@@ -746,10 +953,17 @@ FakeWebView* g_view = nullptr;
 // How many of the next responses the environment fails to make.
 int g_failing_responses = 0;
 
-class FakeController final : public Object<wv::ICoreWebView2Controller> {
+// Every controller interface up to the fourth, which says whether drops from outside reach the page;
+// a runtime without it answers only the first.
+class FakeController final : public Object<wv::ICoreWebView2Controller4> {
  public:
   explicit FakeController(FakeWebView* view) : view_(view) { view_->AddRef(); }
   ~FakeController() override { release(view_); }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    return query_chain<wv::ICoreWebView2Controller>(
+        static_cast<wv::ICoreWebView2Controller4*>(this), iid, object, !lacks("ICoreWebView2Controller4"));
+  }
 
   QV_FAKE_ABSENT(get_IsVisible, (BOOL*))
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL) override { return S_OK; }
@@ -783,6 +997,22 @@ class FakeController final : public Object<wv::ICoreWebView2Controller> {
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(wv::ICoreWebView2** view) override {
     *view = view_;
     view_->AddRef();
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(get_DefaultBackgroundColor, (wv::COREWEBVIEW2_COLOR*))
+  QV_FAKE_ABSENT(put_DefaultBackgroundColor, (wv::COREWEBVIEW2_COLOR))
+  QV_FAKE_ABSENT(get_RasterizationScale, (double*))
+  QV_FAKE_ABSENT(put_RasterizationScale, (double))
+  QV_FAKE_ABSENT(get_ShouldDetectMonitorScaleChanges, (BOOL*))
+  QV_FAKE_ABSENT(put_ShouldDetectMonitorScaleChanges, (BOOL))
+  QV_FAKE_ABSENT(add_RasterizationScaleChanged,
+                 (wv::ICoreWebView2RasterizationScaleChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_RasterizationScaleChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(get_BoundsMode, (wv::COREWEBVIEW2_BOUNDS_MODE*))
+  QV_FAKE_ABSENT(put_BoundsMode, (wv::COREWEBVIEW2_BOUNDS_MODE))
+  QV_FAKE_ABSENT(get_AllowExternalDrop, (BOOL*))
+  HRESULT STDMETHODCALLTYPE put_AllowExternalDrop(BOOL allow) override {
+    view_->record.allow_external_drop = allow != FALSE;
     return S_OK;
   }
 
@@ -886,7 +1116,7 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOpti
 // ---- The test's side of the working stand-in (same process, loop thread) -------------------------
 
 // What the program did to the latest web view: {"filters", "removed_filters", "reloads", "scripts",
-// "navigations", "posted_json", "executed", "settings", "bounds", "events", "closed",
+// "navigations", "posted_json", "executed", "settings", "bounds", "events", "allow_external_drop", "closed",
 // "scripts_when_navigated", "source"}; null before any web view exists.
 __declspec(dllexport) const char* qv_fake_runtime_state() {
   static std::string slot;
@@ -902,6 +1132,7 @@ __declspec(dllexport) const char* qv_fake_runtime_state() {
                      {"settings", r.settings},
                      {"bounds", r.bounds},
                      {"events", r.events},
+                     {"allow_external_drop", r.allow_external_drop},
                      {"closed", r.closed},
                      {"scripts_when_navigated", r.scripts_when_navigated},
                      {"source", g_view->source}});
@@ -961,13 +1192,43 @@ __declspec(dllexport) bool qv_fake_runtime_message(const char* message_json, con
   return true;
 }
 
-// Raises NavigationStarting for `uri`, reported as given: {"cancel": what the handler left}; null
-// when no handler is registered.
+// Raises NavigationStarting for `uri`, reported as given, to every registered handler: {"cancel":
+// what the handlers left, "id": the load's number for its completion}; null when none is registered.
 __declspec(dllexport) const char* qv_fake_runtime_navigation_starting(const char* uri) {
   static std::string slot;
-  if (g_view == nullptr) return keep(slot, nullptr);
-  return keep(slot, raise_addressed<FakeNavigationArgs>(g_view->navigation_handler_, uri, "cancel",
-                                                        &FakeNavigationArgs::cancelled));
+  if (g_view == nullptr || g_view->navigation_handlers_.empty()) return keep(slot, nullptr);
+  static UINT64 next_id = 1000;
+  const UINT64 id = ++next_id;
+  auto* args = new FakeNavigationArgs(uri, id);
+  for (auto* handler : g_view->navigation_handlers_) handler->Invoke(g_view, args);
+  const nlohmann::json result = {{"cancel", args->cancelled()}, {"id", id}};
+  args->Release();
+  return keep(slot, result);
+}
+
+// Raises NavigationCompleted for the load numbered `id` (one NavigationStarting never raised for: the
+// program has to go by the page's address) with its outcome; a negative `http_status`: arguments
+// without the second interface. False when no handler is registered.
+__declspec(dllexport) bool qv_fake_runtime_navigation_completed(unsigned long long id, bool success, int status,
+                                                                 int http_status) {
+  if (g_view == nullptr || g_view->completed_handlers_.empty()) return false;
+  auto* args = new FakeNavigationCompletedArgs(id, success, status, http_status);
+  for (auto* handler : g_view->completed_handlers_) handler->Invoke(g_view, args);
+  args->Release();
+  return true;
+}
+
+// Raises ServerCertificateErrorDetected for a request of `uri`: {"action": what the handler left
+// (0 always allow, 1 cancel, 2 default), "puts": how often it set one}; null when no handler is
+// registered.
+__declspec(dllexport) const char* qv_fake_runtime_certificate_error(const char* uri, int status) {
+  static std::string slot;
+  if (g_view == nullptr || g_view->certificate_handler_ == nullptr) return keep(slot, nullptr);
+  auto* args = new FakeCertificateErrorArgs(uri, status);
+  g_view->certificate_handler_->Invoke(g_view, args);
+  const nlohmann::json result = args->outcome();
+  args->Release();
+  return keep(slot, result);
 }
 
 // Raises NewWindowRequested for `uri`: {"handled": what the handler left}; null when no handler is

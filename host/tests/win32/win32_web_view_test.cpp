@@ -1,8 +1,10 @@
 // The web view layer against the stand-in runtime in its working mode: what it registers on the web
 // view, the content host, the bridge host (the run's key, a wrong key, preflight, malformed calls),
 // the fallback message transport, the rules for the program's own hosts, window events, the
-// navigation and new-window hooks, and what the window does when the page's process fails. Page calls go through the real dispatcher, so the key check and the
-// permission table are the program's own; process failures go through the program's own policy.
+// navigation and new-window hooks, and what the window does when the page's process fails, a
+// top-level load fails or a certificate is not accepted, and where drops from outside go. Page calls
+// go through the real dispatcher, so the key check and the permission table are the program's own;
+// process and load failures go through the program's own policy.
 
 #include <gtest/gtest.h>
 
@@ -12,12 +14,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -89,6 +95,15 @@ bool fake_message(const json& message, const std::string& source) {
   auto raise = fake_export<bool (*)(const char*, const char*)>("qv_fake_runtime_message");
   return raise != nullptr && raise(message.dump().c_str(), source.c_str());
 }
+
+// The runtime without some of its later interfaces, while it lives.
+class WithoutInterfaces {
+ public:
+  explicit WithoutInterfaces(const wchar_t* names) { ::SetEnvironmentVariableW(L"QV_FAKE_RUNTIME_WITHOUT", names); }
+  ~WithoutInterfaces() { ::SetEnvironmentVariableW(L"QV_FAKE_RUNTIME_WITHOUT", nullptr); }
+  WithoutInterfaces(const WithoutInterfaces&) = delete;
+  WithoutInterfaces& operator=(const WithoutInterfaces&) = delete;
+};
 
 // Runs the loop thread's messages until `done` or the limit; true when done.
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
@@ -216,6 +231,7 @@ class WebViewLayer : public ::testing::Test {
     options.address = url::parse(address).value();
     options.init_scripts = {{"window.__windowScript = 1;", true}};
     options.on_web_process_gone = on_web_process_gone_;
+    options.on_load_failed = on_load_failed_;
     options.on_navigation = on_navigation_;
     options.on_new_window = on_new_window_;
     options.environment.data_folder = base::utf16_to_utf8_lossy((scratch_->path() / L"profile").wstring());
@@ -263,6 +279,7 @@ class WebViewLayer : public ::testing::Test {
   HWND parent_ = nullptr;
   std::unique_ptr<EmbeddedView> view_;
   WebProcessGoneHook on_web_process_gone_;  // set before open()
+  LoadFailedHook on_load_failed_;           // likewise
   NavigationHook on_navigation_;            // likewise
   NewWindowHook on_new_window_;             // likewise
 };
@@ -302,13 +319,42 @@ TEST_F(WebViewLayer, RoutesBothHostsAndInjectsTheBridgeBeforeTheWindowsScriptsAn
 
   EXPECT_EQ(state["navigations"], json::array({kServiceAddress}));
   EXPECT_EQ(state["scripts_when_navigated"], 4) << "every script is in before the first document loads";
-  // The stand-in has only the first settings interface: the later ones are skipped, the rest applied.
+  // Loads are followed for their failures, certificate errors for refusal.
+  EXPECT_EQ(state["events"].value("NavigationCompleted", 0), 1);
+  EXPECT_EQ(state["events"].value("ServerCertificateErrorDetected", 0), 1);
+  // Every setting the program makes, the numbered interfaces' ones included; the rest keep their defaults.
   EXPECT_EQ(state["settings"], json::parse(R"({"IsScriptEnabled": true, "IsStatusBarEnabled": false,
-      "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false})"));
+      "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false,
+      "IsPinchZoomEnabled": false, "IsSwipeNavigationEnabled": false, "IsNonClientRegionSupportEnabled": true})"));
+}
+
+TEST_F(WebViewLayer, ARuntimeWithoutTheLaterSettingsInterfacesGetsTheOnesItHas) {
+  struct Case {
+    const wchar_t* without;
+    json settings;
+  } const cases[] = {
+      // Only the first settings interface: the later ones are skipped, the rest applied.
+      {L"ICoreWebView2Settings2", json::parse(R"({"IsScriptEnabled": true, "IsStatusBarEnabled": false,
+          "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false})")},
+      {L"ICoreWebView2Settings6", json::parse(R"({"IsScriptEnabled": true, "IsStatusBarEnabled": false,
+          "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false,
+          "IsPinchZoomEnabled": false})")},
+      {L"ICoreWebView2Settings9", json::parse(R"({"IsScriptEnabled": true, "IsStatusBarEnabled": false,
+          "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false,
+          "IsPinchZoomEnabled": false, "IsSwipeNavigationEnabled": false})")},
+  };
+  for (const Case& c : cases) {
+    const WithoutInterfaces older(c.without);
+    open(kServiceAddress);
+    EXPECT_EQ(fake_state()["settings"], c.settings) << base::utf16_to_utf8_lossy(c.without);
+    view_.reset();
+    ::DestroyWindow(std::exchange(parent_, nullptr));
+  }
 }
 
 TEST_F(WebViewLayer, TheWindowTakesFileDropsWhileTheViewLives) {
   open(kServiceAddress);
+  EXPECT_EQ(fake_state()["allow_external_drop"], false) << "drops from outside reach the window's target, not the page";
   // OLE refuses a second target for a window that has one.
   struct NoTarget final : IDropTarget {
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
@@ -902,7 +948,7 @@ TEST_F(WebViewLayer, AShownPageTriesItsAddressAgainOnceOnTheTimerWhileItIsStillS
   EXPECT_EQ(fake_state()["removed_filters"].size(), 1u);
   EXPECT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_null());
   pump_for(500ms);
-  EXPECT_EQ(fake_state()["navigations"].size(), 3u) << "one try: its outcome cannot be told from here";
+  EXPECT_EQ(fake_state()["navigations"].size(), 3u) << "one try per page shown; only a failed try shows it again";
 
   // Served, then the user goes elsewhere before the timer: the page they went to is left alone.
   ASSERT_TRUE(crash());
@@ -917,6 +963,247 @@ TEST_F(WebViewLayer, AShownPageTriesItsAddressAgainOnceOnTheTimerWhileItIsStillS
   view_.reset();
   pump_for(500ms);
   EXPECT_EQ(fake_state()["navigations"].size(), 5u);
+}
+
+// ---- A top-level load fails ------------------------------------------------------------------------
+
+// Raises NavigationStarting for `uri` and returns its load's number.
+unsigned long long fake_load_starts(const std::string& uri) {
+  const json started = fake_hook_event("qv_fake_runtime_navigation_starting", uri);
+  EXPECT_TRUE(started.is_object()) << "no NavigationStarting handler";
+  return started.is_object() ? started["id"].get<unsigned long long>() : 0;
+}
+
+bool fake_load_completes(unsigned long long id, bool success, int status = 0, int http_status = 0) {
+  auto raise = fake_export<bool (*)(unsigned long long, bool, int, int)>("qv_fake_runtime_navigation_completed");
+  return raise != nullptr && raise(id, success, status, http_status);
+}
+
+json fake_certificate_error(const std::string& uri, int status) {
+  auto raise = fake_export<const char* (*)(const char*, int)>("qv_fake_runtime_certificate_error");
+  return raise != nullptr ? json::parse(raise(uri.c_str(), status)) : json();
+}
+
+TEST_F(WebViewLayer, AFailedLoadReachesTheHookWithItsKindAndTheAddressItAskedFor) {
+  auto heard = std::make_shared<std::vector<LoadFailure>>();
+  on_load_failed_ = [heard](const LoadFailure& failure) {
+    heard->push_back(failure);
+    return PageRecovery{};
+  };
+  open(kServiceAddress);
+  using namespace webview2;
+  struct Case {
+    bool success;
+    int status;
+    int http_status;  // negative: a runtime without the second arguments interface
+    std::optional<LoadFailureKind> expected;  // nullopt: the hook is not asked
+  } const cases[] = {
+      {true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 200, std::nullopt},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, 0, LoadFailureKind::network},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, -1, LoadFailureKind::network},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT, 0, LoadFailureKind::network},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, 0, LoadFailureKind::network},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED, 0, LoadFailureKind::tls},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0, LoadFailureKind::cancelled},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED, 0, LoadFailureKind::other},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 404, std::nullopt},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 200, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    heard->clear();
+    // Another load starting meanwhile does not take the failed one's address.
+    const auto id = fake_load_starts("https://qorvelan.uz/kirish");
+    (void)fake_load_starts("https://qorvelan.uz/testlar?b=2");
+    ASSERT_TRUE(fake_load_completes(id, c.success, c.status, c.http_status));
+    if (!c.expected) {
+      EXPECT_TRUE(heard->empty()) << "status " << c.status;
+      continue;
+    }
+    ASSERT_EQ(heard->size(), 1u) << "status " << c.status;
+    EXPECT_EQ(heard->front().kind, *c.expected) << "status " << c.status;
+    EXPECT_EQ(heard->front().address, "https://qorvelan.uz/kirish") << "status " << c.status;
+    EXPECT_FALSE(heard->front().description.empty());
+    EXPECT_FALSE(heard->front().page_shown);
+  }
+  // A load the window never saw start is the page's own address.
+  heard->clear();
+  fake_set_source("https://qorvelan.uz/boshqa");
+  ASSERT_TRUE(fake_load_completes(1, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT));
+  ASSERT_EQ(heard->size(), 1u);
+  EXPECT_EQ(heard->front().address, "https://qorvelan.uz/boshqa");
+  // Loads that never completed are forgotten, the oldest first, once many more have started.
+  heard->clear();
+  const auto forgotten = fake_load_starts("https://qorvelan.uz/eski");
+  for (int i = 0; i < 16; ++i) (void)fake_load_starts("https://qorvelan.uz/yangi");
+  ASSERT_TRUE(fake_load_completes(forgotten, false, COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT));
+  ASSERT_EQ(heard->size(), 1u);
+  EXPECT_EQ(heard->front().address, "https://qorvelan.uz/boshqa");
+  EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress})) << "the hook left it to the engine";
+}
+
+// The program's own decision, with the retry brought forward so the test need not wait for it.
+LoadFailedHook program_load_policy(std::shared_ptr<std::vector<LoadFailure>> heard) {
+  return [heard](const LoadFailure& failure) {
+    heard->push_back(failure);
+    PageRecovery recovery = shell::decide_load_failure(failure).recovery;
+    if (recovery.retry_every) {
+      EXPECT_EQ(*recovery.retry_every, std::chrono::milliseconds(shell::kUnreachableRetryEvery));
+      recovery.retry_every = 100ms;
+    }
+    return recovery;
+  };
+}
+
+TEST_F(WebViewLayer, TheProgramsPolicyServesTheOfflinePageAsTheFailedAddressAndNothingForACancelledLoad) {
+  auto heard = std::make_shared<std::vector<LoadFailure>>();
+  on_load_failed_ = program_load_policy(heard);
+  open(kServiceAddress);
+  const std::string page = "https://qorvelan.uz/imtihon?bilet=3#savol-2";
+
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(page), false,
+                                  webview2::COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED));
+  ASSERT_TRUE(fake_load_completes(
+      fake_load_starts(page), false,
+      webview2::COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, -1));
+  EXPECT_EQ(fake_state()["navigations"].size(), 1u) << "a cancelled or taken-over load shows nothing";
+
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(page), false,
+                                  webview2::COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED));
+  json state = fake_state();
+  EXPECT_EQ(state["navigations"], json::array({kServiceAddress, page}));
+  const json armed = {{"uri", "https://qorvelan.uz/imtihon\\?bilet=3"}, {"context", kDocument}};
+  ASSERT_EQ(state["filters"].size(), 2u);
+  EXPECT_EQ(state["filters"][1], armed);
+
+  // The same failure reported again before the page is served loads nothing more.
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(page), false,
+                                  webview2::COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED));
+  EXPECT_EQ(fake_state()["navigations"].size(), 2u);
+
+  const json exchange = fake_exchange(fake_request(document_request("https://qorvelan.uz/imtihon?bilet=3")));
+  ASSERT_TRUE(exchange["response"].is_object());
+  EXPECT_EQ(exchange["response"]["status"], 200);
+  EXPECT_EQ(exchange["response"]["body"], shell::page_unreachable_html(LoadFailureKind::network));
+  EXPECT_EQ(fake_state()["removed_filters"], json::array({armed}));
+  ASSERT_EQ(heard->size(), 3u) << "each failure is asked about";
+  EXPECT_EQ(heard->at(2).kind, LoadFailureKind::network);
+}
+
+TEST_F(WebViewLayer, TheOfflinePageTriesItsAddressAgainUntilALoadOfItSucceeds) {
+  auto heard = std::make_shared<std::vector<LoadFailure>>();
+  on_load_failed_ = program_load_policy(heard);
+  open(kServiceAddress);
+  const auto navigations = [] { return fake_state()["navigations"].size(); };
+  const auto show_served_page = [] {
+    const auto id = fake_load_starts(kServiceAddress);
+    ASSERT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_object());
+    ASSERT_TRUE(fake_load_completes(id, true, 0, 200));
+  };
+
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,
+                                  webview2::COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED));
+  ASSERT_EQ(navigations(), 2u);
+  show_served_page();  // its own load keeps the retries
+  ASSERT_TRUE(pump_until([&] { return navigations() == 3u; }, 5s)) << "the first try";
+
+  // The try fails: the page is shown again, quietly, and tries again.
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,
+                                  webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT));
+  ASSERT_EQ(heard->size(), 2u);
+  EXPECT_TRUE(heard->back().page_shown);
+  EXPECT_FALSE(shell::decide_load_failure(heard->back()).line.has_value()) << "one line per outage";
+  ASSERT_EQ(navigations(), 4u);
+  show_served_page();
+  ASSERT_TRUE(pump_until([&] { return navigations() == 5u; }, 5s)) << "the second try";
+
+  // The service is back: no more tries.
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), true, 0, 200));
+  pump_for(400ms);
+  EXPECT_EQ(navigations(), 5u);
+  EXPECT_EQ(heard->size(), 2u);
+}
+
+TEST_F(WebViewLayer, ACertificateErrorIsAlwaysRefusedAndATopLevelOneShowsTheOfflinePageForIt) {
+  auto heard = std::make_shared<std::vector<LoadFailure>>();
+  on_load_failed_ = program_load_policy(heard);
+  open(kServiceAddress);
+  using namespace webview2;
+  const std::string page = "https://qorvelan.uz/natijalar";
+  const auto id = fake_load_starts(page);
+
+  // A sub-resource's: refused, and the page goes on.
+  const json image = fake_certificate_error("https://cdn.example.com/rasm.png",
+                                            COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED);
+  ASSERT_TRUE(image.is_object()) << "no certificate-error handler";
+  EXPECT_EQ(image["action"], COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
+  EXPECT_TRUE(heard->empty());
+
+  const json top = fake_certificate_error(page, COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT);
+  EXPECT_EQ(top["action"], COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
+  EXPECT_EQ(top["puts"], 1);
+  ASSERT_EQ(heard->size(), 1u);
+  EXPECT_EQ(heard->front().kind, LoadFailureKind::tls);
+  EXPECT_EQ(heard->front().address, page);
+  // The load's own failure report, after the event, asks for nothing more.
+  ASSERT_TRUE(fake_load_completes(id, false, COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT));
+  EXPECT_EQ(heard->size(), 1u);
+  EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress, page}));
+  EXPECT_EQ(fake_exchange(fake_request(document_request(page)))["response"]["body"],
+            shell::page_unreachable_html(LoadFailureKind::tls));
+}
+
+// The lines written to standard error while it lives.
+class ErrorLines {
+ public:
+  explicit ErrorLines(const std::filesystem::path& file) : file_(file), previous_(::GetStdHandle(STD_ERROR_HANDLE)) {
+    handle_ = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ::SetStdHandle(STD_ERROR_HANDLE, handle_);
+  }
+  ~ErrorLines() {
+    ::SetStdHandle(STD_ERROR_HANDLE, previous_);
+    ::CloseHandle(handle_);
+  }
+  ErrorLines(const ErrorLines&) = delete;
+  ErrorLines& operator=(const ErrorLines&) = delete;
+  [[nodiscard]] std::vector<std::string> lines() const {
+    std::ifstream in(file_);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+
+ private:
+  std::filesystem::path file_;
+  HANDLE previous_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(WebViewLayer, AnOlderRuntimeKeepsItsOwnCertificateAndDropHandlingAndFailedLoadsStillShowThePage) {
+  const WithoutInterfaces older(L"ICoreWebView2_14,ICoreWebView2Controller4");
+  auto heard = std::make_shared<std::vector<LoadFailure>>();
+  on_load_failed_ = program_load_policy(heard);
+  {
+    const ErrorLines errors(scratch_->path() / L"stderr.txt");
+    open(kServiceAddress);
+    view_.reset();
+    ::DestroyWindow(std::exchange(parent_, nullptr));
+    open(kServiceAddress);
+    const std::vector<std::string> lines = errors.lines();
+    ASSERT_EQ(lines.size(), 1u) << "said once, for the first view";
+    EXPECT_EQ(lines[0],
+              "[Qorvelan] This WebView2 Runtime cannot report certificate errors to the program; its own error page "
+              "shows them");
+  }
+  const json state = fake_state();
+  EXPECT_EQ(state["events"].value("ServerCertificateErrorDetected", 0), 0);
+  EXPECT_TRUE(state["allow_external_drop"].is_null()) << "nothing to tell a runtime without the setting";
+  EXPECT_TRUE(fake_certificate_error(kServiceAddress, 2).is_null());
+
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,
+                                  webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED));
+  ASSERT_EQ(heard->size(), 1u);
+  EXPECT_EQ(heard->front().kind, LoadFailureKind::tls);
+  EXPECT_EQ(fake_state()["navigations"].size(), 2u);
 }
 
 // ---- The rules for the program's own hosts -------------------------------------------------------

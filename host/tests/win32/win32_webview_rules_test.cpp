@@ -22,6 +22,7 @@
 #include "framework/win32/webview/runtime_discovery.hpp"
 #include "framework/win32/webview/runtime_missing_dialog.hpp"
 #include "framework/win32/webview/runtime_version.hpp"
+#include "framework/win32/webview/web_error_status.hpp"
 #include "win32_test_support.hpp"
 
 namespace qv::framework::win32::webview {
@@ -249,5 +250,76 @@ TEST(PageRecoveryRules, TheSameDocumentIgnoresOnlyTheFragment) {
   EXPECT_FALSE(same_document("https://qorvelan.uz/bilet", "https://qorvelan.uz/bilet?"));
 }
 
+
+// ---- What a completed top-level load means ------------------------------------------------------
+
+namespace failed_load {
+
+using namespace webview2;
+
+TEST(FailedLoadRules, EveryWebErrorStatusHasTheKindTheWindowsHookExpects) {
+  struct Case {
+    int status;  // as the runtime reports it
+    LoadFailureKind kind;
+  } const cases[] = {
+      {COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, LoadFailureKind::other},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT, LoadFailureKind::tls},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, LoadFailureKind::tls},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS, LoadFailureKind::tls},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED, LoadFailureKind::tls},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID, LoadFailureKind::tls},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE, LoadFailureKind::network},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT, LoadFailureKind::network},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE, LoadFailureKind::network},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, LoadFailureKind::network},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, LoadFailureKind::network},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, LoadFailureKind::network},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT, LoadFailureKind::network},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, LoadFailureKind::network},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, LoadFailureKind::cancelled},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED, LoadFailureKind::other},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR, LoadFailureKind::other},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, LoadFailureKind::interrupted},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED, LoadFailureKind::interrupted},
+      {19, LoadFailureKind::other},  // a newer runtime's status
+      {-1, LoadFailureKind::other},
+  };
+  for (const Case& c : cases) {
+    const WebErrorMeaning meaning = web_error_meaning(static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(c.status));
+    EXPECT_EQ(meaning.kind, c.kind) << "status " << c.status;
+    EXPECT_FALSE(meaning.text.empty()) << "status " << c.status;
+  }
+}
+
+TEST(FailedLoadRules, OnlyAFailureWithoutTheServersOwnAnswerIsOneToRecoverFrom) {
+  struct Case {
+    bool success;
+    COREWEBVIEW2_WEB_ERROR_STATUS status;
+    std::optional<int> http_status;  // nullopt: a runtime without the second arguments interface
+    std::optional<LoadFailureKind> expected;
+  } const cases[] = {
+      {true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 200, std::nullopt},
+      {true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, std::nullopt, std::nullopt},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, 0, LoadFailureKind::network},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, std::nullopt, LoadFailureKind::network},
+      // The server's own error page (404, 500) stays.
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 404, std::nullopt},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 0, LoadFailureKind::other},
+      // A page that stopped itself after its answer arrived, against a connection that broke off.
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 200, std::nullopt},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0, LoadFailureKind::network},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, 0, LoadFailureKind::tls},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0, LoadFailureKind::cancelled},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, 401, std::nullopt},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, std::nullopt,
+       LoadFailureKind::interrupted},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(failed_load_kind(c.success, c.status, c.http_status), c.expected)
+        << "success " << c.success << ", status " << c.status << ", http " << c.http_status.value_or(-1);
+  }
+}
+
+}  // namespace failed_load
 }  // namespace
 }  // namespace qv::framework::win32::webview

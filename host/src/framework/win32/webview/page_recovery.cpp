@@ -7,6 +7,7 @@
 #include "base/utf.hpp"
 #include "framework/win32/webview/com_handler.hpp"
 #include "framework/win32/webview/runtime_strings.hpp"
+#include "framework/win32/webview/web_error_status.hpp"
 
 namespace qv::framework::win32::webview {
 
@@ -17,6 +18,9 @@ using com::Handler;
 using namespace webview2;
 
 std::string_view without_fragment(std::string_view address) { return address.substr(0, address.find('#')); }
+
+// Top-level loads in progress at once: more than a window ever has.
+constexpr std::size_t kLoadsFollowed = 16;
 
 }  // namespace
 
@@ -60,31 +64,163 @@ bool same_document(std::string_view a, std::string_view b) { return without_frag
 // ---- The watch -----------------------------------------------------------------------------------
 
 PageRecoveryWatch::PageRecoveryWatch(ComPtr<ICoreWebView2> view, std::string start_address,
-                                     WebProcessGoneHook gone_hook)
-    : view_(std::move(view)), start_address_(std::move(start_address)), on_web_process_gone_(std::move(gone_hook)) {}
+                                     WebProcessGoneHook gone_hook, LoadFailedHook failed_hook)
+    : view_(std::move(view)),
+      start_address_(std::move(start_address)),
+      on_web_process_gone_(std::move(gone_hook)),
+      on_load_failed_(std::move(failed_hook)) {}
 
 tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> PageRecoveryWatch::attach(
     const ComPtr<ICoreWebView2>& view, const WindowOptions& options) {
-  std::shared_ptr<PageRecoveryWatch> watch(
-      new PageRecoveryWatch(view, std::string(options.address.href()), options.on_web_process_gone));
-  // The handler lives as long as the web view; it must not keep the watch (which holds the view).
-  std::weak_ptr<PageRecoveryWatch> weak = watch;
-  auto handler = Handler<ICoreWebView2ProcessFailedEventHandler>::make(
+  std::shared_ptr<PageRecoveryWatch> watch(new PageRecoveryWatch(view, std::string(options.address.href()),
+                                                                 options.on_web_process_gone, options.on_load_failed));
+  if (auto listening = watch->listen(); !listening) return tl::unexpected(listening.error());
+  watch->watch_certificate_errors();
+  return watch;
+}
+
+// The handlers live as long as the web view; they must not keep the watch (which holds the view).
+tl::expected<void, std::string> PageRecoveryWatch::listen() {
+  std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
+  auto failed = Handler<ICoreWebView2ProcessFailedEventHandler>::make(
       [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
         if (auto alive = weak.lock(); alive && args != nullptr) alive->on_process_failed(args);
         return S_OK;
       });
-  if (const HRESULT added = view->add_ProcessFailed(handler.get(), &watch->failed_token_); FAILED(added)) {
+  auto starting = Handler<ICoreWebView2NavigationStartingEventHandler>::make(
+      [weak](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        if (auto alive = weak.lock(); alive && args != nullptr) alive->on_navigation_starting(args);
+        return S_OK;
+      });
+  auto completed = Handler<ICoreWebView2NavigationCompletedEventHandler>::make(
+      [weak](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+        if (auto alive = weak.lock(); alive && args != nullptr) alive->on_navigation_completed(args);
+        return S_OK;
+      });
+  if (const HRESULT added = view_->add_ProcessFailed(failed.get(), &failed_token_); FAILED(added)) {
     return tl::unexpected("cannot watch the web view's processes: " + base::os_error_text(added));
   }
-  watch->listening_ = true;
-  return watch;
+  listening_ = true;
+  if (const HRESULT added = view_->add_NavigationStarting(starting.get(), &starting_token_); FAILED(added)) {
+    return tl::unexpected("cannot watch the web view's loads: " + base::os_error_text(added));
+  }
+  if (const HRESULT added = view_->add_NavigationCompleted(completed.get(), &completed_token_); FAILED(added)) {
+    view_->remove_NavigationStarting(starting_token_);
+    return tl::unexpected("cannot watch the web view's loads: " + base::os_error_text(added));
+  }
+  return {};
+}
+
+void PageRecoveryWatch::watch_certificate_errors() {
+  certificates_ = view_.query<ICoreWebView2_14>();
+  if (!certificates_) {
+    // Without the event the runtime's own default stays, which never accepts such a certificate.
+    static bool said = false;
+    if (!std::exchange(said, true)) {
+      base::write_line(base::Stream::err,
+                       "This WebView2 Runtime cannot report certificate errors to the program; its own error page "
+                       "shows them");
+    }
+    return;
+  }
+  std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
+  auto handler = Handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler>::make(
+      [weak](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+        if (args == nullptr) return S_OK;
+        // Refused even when the window is gone: a certificate is never let through.
+        args->put_Action(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL);
+        if (auto alive = weak.lock()) alive->on_certificate_error(args);
+        return S_OK;
+      });
+  if (const HRESULT added = certificates_->add_ServerCertificateErrorDetected(handler.get(), &certificate_token_);
+      FAILED(added)) {
+    certificates_ = {};
+    base::write_line(base::Stream::err,
+                     "cannot watch certificate errors: " + base::os_error_text(added) + "; the runtime's own error "
+                     "page shows them");
+  }
 }
 
 PageRecoveryWatch::~PageRecoveryWatch() {
   stop_retries();
   disarm();
-  if (listening_) view_->remove_ProcessFailed(failed_token_);
+  if (certificates_) certificates_->remove_ServerCertificateErrorDetected(certificate_token_);
+  if (!listening_) return;
+  view_->remove_ProcessFailed(failed_token_);
+  view_->remove_NavigationStarting(starting_token_);
+  view_->remove_NavigationCompleted(completed_token_);
+}
+
+void PageRecoveryWatch::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
+  UINT64 id = 0;
+  LPWSTR uri = nullptr;
+  if (FAILED(args->get_NavigationId(&id)) || FAILED(args->get_Uri(&uri))) return;
+  loads_[id] = take_string(uri);  // a redirect's hop keeps the id and replaces the address
+  // A load whose completion never came (replaced before it began) must not stay forever; the ids grow.
+  if (loads_.size() > kLoadsFollowed) loads_.erase(loads_.begin());
+}
+
+void PageRecoveryWatch::on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
+  UINT64 id = 0;
+  std::string address;
+  if (SUCCEEDED(args->get_NavigationId(&id))) {
+    if (const auto found = loads_.find(id); found != loads_.end()) {
+      address = std::move(found->second);
+      loads_.erase(found);
+    }
+  }
+  if (address.empty()) address = page_address(view_.get());
+  BOOL success = FALSE;
+  if (FAILED(args->get_IsSuccess(&success))) return;
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  if (!success && FAILED(args->get_WebErrorStatus(&status))) status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  // The response's status comes with the second arguments interface, which an older runtime lacks.
+  std::optional<int> http_status;
+  const auto first = ComPtr<ICoreWebView2NavigationCompletedEventArgs>::retain(args);
+  if (auto second = first.query<ICoreWebView2NavigationCompletedEventArgs2>()) {
+    int code = 0;
+    if (SUCCEEDED(second->get_HttpStatusCode(&code))) http_status = code;
+  }
+  const auto kind = failed_load_kind(success != FALSE, status, http_status);
+  if (!kind) {
+    if (success == FALSE) return;  // the server's own answer: the retries go on while it is shown
+    // The built-in page itself loading keeps its retries; any other page ends them.
+    if (std::exchange(served_page_loading_, false) && same_document(address, retry_address_)) return;
+    stop_retries();
+    return;
+  }
+  load_failed({.kind = *kind,
+               .address = address,
+               .description = std::string(web_error_meaning(status).text),
+               .page_shown = false});
+}
+
+void PageRecoveryWatch::on_certificate_error(ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+  LPWSTR uri = nullptr;
+  if (FAILED(args->get_RequestUri(&uri))) return;
+  const std::string address = take_string(uri);
+  // Only a top-level load in progress is the window's failure; a sub-resource's is the page's.
+  bool top_level = false;
+  for (const auto& [id, loading] : loads_) top_level = top_level || same_document(loading, address);
+  if (!top_level) return;
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;
+  if (FAILED(args->get_ErrorStatus(&status))) status = COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;
+  const WebErrorMeaning meaning = web_error_meaning(status);
+  load_failed({.kind = LoadFailureKind::tls,
+               .address = address,
+               .description = meaning.kind == LoadFailureKind::tls ? std::string(meaning.text)
+                                                                    : "the server's certificate was not accepted",
+               .page_shown = false});
+}
+
+void PageRecoveryWatch::load_failed(LoadFailure failure) {
+  if (!on_load_failed_ || failure.address.empty()) return;
+  // Already on its way for this document (a certificate error reported twice), or the built-in page's
+  // own load failed: asking again would only load it again, without end.
+  if (armed_address_ && same_document(failure.address, *armed_address_)) return;
+  failure.page_shown = !retry_address_.empty();
+  const std::string address = failure.address;
+  apply(on_load_failed_(failure), address);
 }
 
 void PageRecoveryWatch::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
@@ -180,6 +316,7 @@ std::optional<SchemeResponse> PageRecoveryWatch::answer(std::string_view uri,
                       .body = std::move(armed_html_)};
   // Once: the page's own retry button and any reload ask the network again.
   disarm();
+  served_page_loading_ = true;
   return page;
 }
 
@@ -189,14 +326,16 @@ void PageRecoveryWatch::stop_retries() {
 }
 
 void PageRecoveryWatch::retry_now() {
-  const std::string address = std::exchange(retry_address_, {});
-  // One try per page shown: without the load's outcome the window cannot tell a page of the service
-  // from the engine's own error page, and must not keep reloading the service once it is back.
+  // One try per page shown: a try that fails shows the page again, with its own next try.
   retry_timer_.reset();
   // A page the user went on to is left alone.
-  if (address.empty() || !same_document(page_address(view_.get()), address)) return;
+  if (retry_address_.empty() || !same_document(page_address(view_.get()), retry_address_)) {
+    retry_address_.clear();
+    return;
+  }
   disarm();  // the try goes to the network, not to the page still waiting to be served
-  view_->Navigate(base::utf8_to_utf16_lossy(address).c_str());
+  served_page_loading_ = false;
+  view_->Navigate(base::utf8_to_utf16_lossy(retry_address_).c_str());
 }
 
 }  // namespace qv::framework::win32::webview

@@ -1,10 +1,14 @@
 #pragma once
 // What a window does when its page cannot be shown, in the system web view: the render process
-// ended or hangs (ProcessFailed), and the window's hook decides. A page the hook supplies is served as
+// ended or hangs (ProcessFailed), a top-level load failed (NavigationCompleted), or the server's
+// certificate was not accepted (ServerCertificateErrorDetected, always cancelled); the window's hooks
+// decide. A page the hook supplies is served as
 // the failed address's own document through the resource-request path, so the page's base address is
 // the failed one and a link to "" loads the service again. All on the loop thread.
 
 #include <chrono>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,7 +52,8 @@ struct ProcessFailure {
 
 class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch> {
  public:
-  // Listens for the web view's process failures. `options` supplies the hook and the start address.
+  // Listens for the web view's process failures, completed loads and certificate errors. `options`
+  // supplies the hooks and the start address.
   [[nodiscard]] static tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> attach(
       const com::ComPtr<webview2::ICoreWebView2>& view, const WindowOptions& options);
   ~PageRecoveryWatch();
@@ -60,15 +65,21 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
                                                      webview2::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
 
   // Carries out the hook's answer for the page at `address`. A shown page's retry is one load of the
-  // address after `retry_every`, if the page is still shown then: whether a load failed is not known
-  // here, so the page cannot come back after a failed try. The network's return is not watched.
+  // address after `retry_every`, if the page is still shown then; when that load fails too, the hook
+  // is asked again (and shows the page with its next retry). The network's return is not watched.
   void apply(const PageRecovery& recovery, const std::string& address);
 
  private:
   PageRecoveryWatch(com::ComPtr<webview2::ICoreWebView2> view, std::string start_address,
-                    WebProcessGoneHook gone_hook);
+                    WebProcessGoneHook gone_hook, LoadFailedHook failed_hook);
 
+  tl::expected<void, std::string> listen();
+  void watch_certificate_errors();
   void on_process_failed(webview2::ICoreWebView2ProcessFailedEventArgs* args);
+  void on_navigation_starting(webview2::ICoreWebView2NavigationStartingEventArgs* args);
+  void on_navigation_completed(webview2::ICoreWebView2NavigationCompletedEventArgs* args);
+  void on_certificate_error(webview2::ICoreWebView2ServerCertificateErrorDetectedEventArgs* args);
+  void load_failed(LoadFailure failure);
   bool arm(const std::string& address, std::string html);
   void disarm();
   void stop_retries();
@@ -77,8 +88,18 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
   com::ComPtr<webview2::ICoreWebView2> view_;
   std::string start_address_;
   WebProcessGoneHook on_web_process_gone_;
+  LoadFailedHook on_load_failed_;
   EventRegistrationToken failed_token_{};
+  EventRegistrationToken starting_token_{};
+  EventRegistrationToken completed_token_{};
+  EventRegistrationToken certificate_token_{};
   bool listening_ = false;
+  com::ComPtr<webview2::ICoreWebView2_14> certificates_;  // null: the runtime cannot report them
+
+  // The address each top-level load in progress asked for (the last hop of a redirect), by its id.
+  std::map<std::uint64_t, std::string> loads_;
+  // The built-in page was served and its own load has not completed yet.
+  bool served_page_loading_ = false;
 
   // The page waiting to be served, and the filter that brings its request to us.
   std::optional<std::string> armed_address_;
@@ -86,6 +107,7 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
   std::wstring armed_filter_;
 
   std::unique_ptr<LoopTimer> retry_timer_;
+  // The address a shown page tries again; kept through the try, so a failed try is known as one.
   std::string retry_address_;
 };
 

@@ -225,8 +225,12 @@ class WebView2View final : public EmbeddedView {
 };
 
 // Files dragged onto the window go to the window's own target, which tells the page through its
-// event system.
-tl::expected<DropTargetRegistration, std::string> take_file_drops(HWND parent, const ComPtr<ICoreWebView2>& web_view) {
+// event system. The web view takes drops from outside itself unless told not to (a runtime without the
+// fourth controller interface cannot be told, and keeps them).
+tl::expected<DropTargetRegistration, std::string> take_file_drops(HWND parent,
+                                                                  const ComPtr<ICoreWebView2Controller>& controller,
+                                                                  const ComPtr<ICoreWebView2>& web_view) {
+  if (auto controller4 = controller.query<ICoreWebView2Controller4>()) controller4->put_AllowExternalDrop(FALSE);
   auto target = ComPtr<IDropTarget>::adopt(FileDropTarget::make(parent, [web_view](const WindowEvent& event) {
     webview::post_window_event(web_view.get(), event.name, event.payload);
   }));
@@ -268,7 +272,7 @@ tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HW
   if (auto attached = webview::attach_page_bridge(*environment, web_view, options, services, *recovery); !attached) {
     return tl::unexpected(attached.error());
   }
-  auto drops = take_file_drops(parent, web_view);
+  auto drops = take_file_drops(parent, *controller, web_view);
   if (!drops) return tl::unexpected(drops.error());
   view->take_drops(std::move(*drops));
   // The page bridge goes first, so plug-in and window scripts can use it.

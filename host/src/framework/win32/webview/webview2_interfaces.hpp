@@ -45,11 +45,68 @@ enum COREWEBVIEW2_PROCESS_FAILED_REASON : int {
   COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY = 5,
   COREWEBVIEW2_PROCESS_FAILED_REASON_PROFILE_DELETED = 6,
 };
+enum COREWEBVIEW2_WEB_ERROR_STATUS : int {
+  COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN = 0,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT = 1,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED = 2,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CLIENT_CERTIFICATE_CONTAINS_ERRORS = 3,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_REVOKED = 4,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID = 5,
+  COREWEBVIEW2_WEB_ERROR_STATUS_SERVER_UNREACHABLE = 6,
+  COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT = 7,
+  COREWEBVIEW2_WEB_ERROR_STATUS_ERROR_HTTP_INVALID_SERVER_RESPONSE = 8,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED = 9,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET = 10,
+  COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED = 11,
+  COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT = 12,
+  COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED = 13,
+  COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED = 14,
+  COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED = 15,
+  COREWEBVIEW2_WEB_ERROR_STATUS_UNEXPECTED_ERROR = 16,
+  COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED = 17,
+  COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED = 18,
+};
+enum COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION : int {
+  COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW = 0,
+  COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_CANCEL = 1,
+  COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_DEFAULT = 2,
+};
+enum COREWEBVIEW2_BOUNDS_MODE : int {
+  COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS = 0,
+  COREWEBVIEW2_BOUNDS_MODE_USE_RASTERIZATION_SCALE = 1,
+};
+enum COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND : int {};
+enum COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT : int {};
+struct COREWEBVIEW2_COLOR {
+  BYTE A;
+  BYTE R;
+  BYTE G;
+  BYTE B;
+};
 enum COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT : int {};
 enum COREWEBVIEW2_PDF_TOOLBAR_ITEMS : int {};
 
 // Parameter types of methods this program never calls.
 struct ICoreWebView2AcceleratorKeyPressedEventHandler;
+struct ICoreWebView2BasicAuthenticationRequestedEventHandler;
+struct ICoreWebView2Certificate;
+struct ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler;
+struct ICoreWebView2ClientCertificateRequestedEventHandler;
+struct ICoreWebView2ContextMenuRequestedEventHandler;
+struct ICoreWebView2CookieManager;
+struct ICoreWebView2DOMContentLoadedEventHandler;
+struct ICoreWebView2DownloadStartingEventHandler;
+struct ICoreWebView2FrameCreatedEventHandler;
+struct ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler;
+struct ICoreWebView2IsDocumentPlayingAudioChangedEventHandler;
+struct ICoreWebView2IsMutedChangedEventHandler;
+struct ICoreWebView2PrintSettings;
+struct ICoreWebView2PrintToPdfCompletedHandler;
+struct ICoreWebView2Profile;
+struct ICoreWebView2RasterizationScaleChangedEventHandler;
+struct ICoreWebView2StatusBarTextChangedEventHandler;
+struct ICoreWebView2TrySuspendCompletedHandler;
+struct ICoreWebView2WebResourceResponseReceivedEventHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
@@ -60,7 +117,6 @@ struct ICoreWebView2ExecuteScriptCompletedHandler;
 struct ICoreWebView2FocusChangedEventHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2MoveFocusRequestedEventHandler;
-struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
 struct ICoreWebView2FrameInfoCollection;
 struct ICoreWebView2PermissionRequestedEventHandler;
@@ -76,6 +132,8 @@ struct ICoreWebView2Environment;
 struct ICoreWebView2NavigationStartingEventHandler;
 struct ICoreWebView2NewWindowRequestedEventHandler;
 struct ICoreWebView2ProcessFailedEventHandler;
+struct ICoreWebView2NavigationCompletedEventHandler;
+struct ICoreWebView2ServerCertificateErrorDetectedEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 struct ICoreWebView2Settings;
@@ -148,6 +206,30 @@ QV_COM_METHOD(23, NotifyParentWindowPositionChanged, ())
 QV_COM_METHOD(24, Close, ())
 QV_COM_METHOD(25, get_CoreWebView2, (ICoreWebView2 * *coreWebView2))
 QV_COM_END(ICoreWebView2Controller, 26)
+
+// Later controllers: each number extends the one before; AllowExternalDrop is the fourth's.
+
+QV_COM_INTERFACE(ICoreWebView2Controller2, ICoreWebView2Controller, "c979903e-d4ca-4228-92eb-47ee3fa96eab")
+QV_COM_METHOD(26, get_DefaultBackgroundColor, (COREWEBVIEW2_COLOR* value))
+QV_COM_METHOD(27, put_DefaultBackgroundColor, (COREWEBVIEW2_COLOR value))
+QV_COM_END(ICoreWebView2Controller2, 28)
+
+QV_COM_INTERFACE(ICoreWebView2Controller3, ICoreWebView2Controller2, "f9614724-5d2b-41dc-aef7-73d62b51543b")
+QV_COM_METHOD(28, get_RasterizationScale, (double* scale))
+QV_COM_METHOD(29, put_RasterizationScale, (double scale))
+QV_COM_METHOD(30, get_ShouldDetectMonitorScaleChanges, (BOOL* value))
+QV_COM_METHOD(31, put_ShouldDetectMonitorScaleChanges, (BOOL value))
+QV_COM_METHOD(32, add_RasterizationScaleChanged,
+              (ICoreWebView2RasterizationScaleChangedEventHandler* eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(33, remove_RasterizationScaleChanged, (EventRegistrationToken token))
+QV_COM_METHOD(34, get_BoundsMode, (COREWEBVIEW2_BOUNDS_MODE* boundsMode))
+QV_COM_METHOD(35, put_BoundsMode, (COREWEBVIEW2_BOUNDS_MODE boundsMode))
+QV_COM_END(ICoreWebView2Controller3, 36)
+
+QV_COM_INTERFACE(ICoreWebView2Controller4, ICoreWebView2Controller3, "97d418d5-a426-4e49-a151-e1a10f327d9e")
+QV_COM_METHOD(36, get_AllowExternalDrop, (BOOL* value))
+QV_COM_METHOD(37, put_AllowExternalDrop, (BOOL value))
+QV_COM_END(ICoreWebView2Controller4, 38)
 
 // ---- The web view ----------------------------------------------------------------------------
 
@@ -235,6 +317,116 @@ QV_COM_METHOD(59, add_WindowCloseRequested,
               (ICoreWebView2WindowCloseRequestedEventHandler * eventHandler, EventRegistrationToken* token))
 QV_COM_METHOD(60, remove_WindowCloseRequested, (EventRegistrationToken token))
 QV_COM_END(ICoreWebView2, 61)
+
+// Later web view interfaces, each extending the one before, up to the fourteenth's certificate-error
+// event. Every method is declared so the slots of the ones called land right.
+
+QV_COM_INTERFACE(ICoreWebView2_2, ICoreWebView2, "9e8f0cf8-e670-4b5e-b2bc-73e061e3184c")
+QV_COM_METHOD(61, add_WebResourceResponseReceived,
+              (ICoreWebView2WebResourceResponseReceivedEventHandler* eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(62, remove_WebResourceResponseReceived, (EventRegistrationToken token))
+QV_COM_METHOD(63, NavigateWithWebResourceRequest, (ICoreWebView2WebResourceRequest* request))
+QV_COM_METHOD(64, add_DOMContentLoaded,
+              (ICoreWebView2DOMContentLoadedEventHandler* eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(65, remove_DOMContentLoaded, (EventRegistrationToken token))
+QV_COM_METHOD(66, get_CookieManager, (ICoreWebView2CookieManager** cookieManager))
+QV_COM_METHOD(67, get_Environment, (ICoreWebView2Environment** environment))
+QV_COM_END(ICoreWebView2_2, 68)
+
+QV_COM_INTERFACE(ICoreWebView2_3, ICoreWebView2_2, "a0d6df20-3b92-416d-aa0c-437a9c727857")
+QV_COM_METHOD(68, TrySuspend, (ICoreWebView2TrySuspendCompletedHandler* handler))
+QV_COM_METHOD(69, Resume, ())
+QV_COM_METHOD(70, get_IsSuspended, (BOOL* isSuspended))
+QV_COM_METHOD(71, SetVirtualHostNameToFolderMapping,
+              (LPCWSTR hostName, LPCWSTR folderPath, COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND accessKind))
+QV_COM_METHOD(72, ClearVirtualHostNameToFolderMapping, (LPCWSTR hostName))
+QV_COM_END(ICoreWebView2_3, 73)
+
+QV_COM_INTERFACE(ICoreWebView2_4, ICoreWebView2_3, "20d02d59-6df2-42dc-bd06-f98a694b1302")
+QV_COM_METHOD(73, add_FrameCreated,
+              (ICoreWebView2FrameCreatedEventHandler* eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(74, remove_FrameCreated, (EventRegistrationToken token))
+QV_COM_METHOD(75, add_DownloadStarting,
+              (ICoreWebView2DownloadStartingEventHandler* eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(76, remove_DownloadStarting, (EventRegistrationToken token))
+QV_COM_END(ICoreWebView2_4, 77)
+
+QV_COM_INTERFACE(ICoreWebView2_5, ICoreWebView2_4, "bedb11b8-d63c-11eb-b8bc-0242ac130003")
+QV_COM_METHOD(77, add_ClientCertificateRequested,
+              (ICoreWebView2ClientCertificateRequestedEventHandler* eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(78, remove_ClientCertificateRequested, (EventRegistrationToken token))
+QV_COM_END(ICoreWebView2_5, 79)
+
+QV_COM_INTERFACE(ICoreWebView2_6, ICoreWebView2_5, "499aadac-d92c-4589-8a75-111bfc167795")
+QV_COM_METHOD(79, OpenTaskManagerWindow, ())
+QV_COM_END(ICoreWebView2_6, 80)
+
+QV_COM_INTERFACE(ICoreWebView2_7, ICoreWebView2_6, "79c24d83-09a3-45ae-9418-487f32a58740")
+QV_COM_METHOD(80, PrintToPdf,
+              (LPCWSTR ResultFilePath, ICoreWebView2PrintSettings* printSettings,
+               ICoreWebView2PrintToPdfCompletedHandler* handler))
+QV_COM_END(ICoreWebView2_7, 81)
+
+QV_COM_INTERFACE(ICoreWebView2_8, ICoreWebView2_7, "e9632730-6e1e-43ab-b7b8-7b2c9e62e094")
+QV_COM_METHOD(81, add_IsMutedChanged,
+              (ICoreWebView2IsMutedChangedEventHandler* eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(82, remove_IsMutedChanged, (EventRegistrationToken token))
+QV_COM_METHOD(83, get_IsMuted, (BOOL* value))
+QV_COM_METHOD(84, put_IsMuted, (BOOL value))
+QV_COM_METHOD(85, add_IsDocumentPlayingAudioChanged,
+              (ICoreWebView2IsDocumentPlayingAudioChangedEventHandler* eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(86, remove_IsDocumentPlayingAudioChanged, (EventRegistrationToken token))
+QV_COM_METHOD(87, get_IsDocumentPlayingAudio, (BOOL* value))
+QV_COM_END(ICoreWebView2_8, 88)
+
+QV_COM_INTERFACE(ICoreWebView2_9, ICoreWebView2_8, "4d7b2eab-9fdc-468d-b998-a9260b5ed651")
+QV_COM_METHOD(88, add_IsDefaultDownloadDialogOpenChanged,
+              (ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler* handler, EventRegistrationToken* token))
+QV_COM_METHOD(89, remove_IsDefaultDownloadDialogOpenChanged, (EventRegistrationToken token))
+QV_COM_METHOD(90, get_IsDefaultDownloadDialogOpen, (BOOL* value))
+QV_COM_METHOD(91, OpenDefaultDownloadDialog, ())
+QV_COM_METHOD(92, CloseDefaultDownloadDialog, ())
+QV_COM_METHOD(93, get_DefaultDownloadDialogCornerAlignment,
+              (COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT* value))
+QV_COM_METHOD(94, put_DefaultDownloadDialogCornerAlignment,
+              (COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT value))
+QV_COM_METHOD(95, get_DefaultDownloadDialogMargin, (POINT* value))
+QV_COM_METHOD(96, put_DefaultDownloadDialogMargin, (POINT value))
+QV_COM_END(ICoreWebView2_9, 97)
+
+QV_COM_INTERFACE(ICoreWebView2_10, ICoreWebView2_9, "b1690564-6f5a-4983-8e48-31d1143fecdb")
+QV_COM_METHOD(97, add_BasicAuthenticationRequested,
+              (ICoreWebView2BasicAuthenticationRequestedEventHandler* eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(98, remove_BasicAuthenticationRequested, (EventRegistrationToken token))
+QV_COM_END(ICoreWebView2_10, 99)
+
+QV_COM_INTERFACE(ICoreWebView2_11, ICoreWebView2_10, "0be78e56-c193-4051-b943-23b460c08bdb")
+QV_COM_METHOD(99, CallDevToolsProtocolMethodForSession,
+              (LPCWSTR sessionId, LPCWSTR methodName, LPCWSTR parametersAsJson,
+               ICoreWebView2CallDevToolsProtocolMethodCompletedHandler* handler))
+QV_COM_METHOD(100, add_ContextMenuRequested,
+              (ICoreWebView2ContextMenuRequestedEventHandler* eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(101, remove_ContextMenuRequested, (EventRegistrationToken token))
+QV_COM_END(ICoreWebView2_11, 102)
+
+QV_COM_INTERFACE(ICoreWebView2_12, ICoreWebView2_11, "35d69927-bcfa-4566-9349-6b3e0d154cac")
+QV_COM_METHOD(102, add_StatusBarTextChanged,
+              (ICoreWebView2StatusBarTextChangedEventHandler* eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(103, remove_StatusBarTextChanged, (EventRegistrationToken token))
+QV_COM_METHOD(104, get_StatusBarText, (LPWSTR* value))
+QV_COM_END(ICoreWebView2_12, 105)
+
+QV_COM_INTERFACE(ICoreWebView2_13, ICoreWebView2_12, "f75f09a8-667e-4983-88d6-c8773f315e84")
+QV_COM_METHOD(105, get_Profile, (ICoreWebView2Profile** value))
+QV_COM_END(ICoreWebView2_13, 106)
+
+QV_COM_INTERFACE(ICoreWebView2_14, ICoreWebView2_13, "6daa4f10-4a90-4753-8898-77c5df534165")
+QV_COM_METHOD(106, add_ServerCertificateErrorDetected,
+              (ICoreWebView2ServerCertificateErrorDetectedEventHandler* eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(107, remove_ServerCertificateErrorDetected, (EventRegistrationToken token))
+QV_COM_METHOD(108, ClearServerCertificateErrorActions,
+              (ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler* handler))
+QV_COM_END(ICoreWebView2_14, 109)
 
 // ---- Settings: each number extends the one before --------------------------------------------
 
@@ -336,6 +528,26 @@ QV_COM_METHOD(6, get_ProcessDescription, (LPWSTR * processDescription))
 QV_COM_METHOD(7, get_FrameInfosForFailedProcess, (ICoreWebView2FrameInfoCollection * *frames))
 QV_COM_END(ICoreWebView2ProcessFailedEventArgs2, 8)
 
+QV_COM_INTERFACE(ICoreWebView2NavigationCompletedEventArgs, IUnknown, "30d68b7d-20d9-4752-a9ca-ec8448fbb5c1")
+QV_COM_METHOD(3, get_IsSuccess, (BOOL* isSuccess))
+QV_COM_METHOD(4, get_WebErrorStatus, (COREWEBVIEW2_WEB_ERROR_STATUS* webErrorStatus))
+QV_COM_METHOD(5, get_NavigationId, (UINT64* navigationId))
+QV_COM_END(ICoreWebView2NavigationCompletedEventArgs, 6)
+
+QV_COM_INTERFACE(ICoreWebView2NavigationCompletedEventArgs2, ICoreWebView2NavigationCompletedEventArgs,
+                 "fdf8b738-ee1e-4db2-a329-8d7d7b74d792")
+QV_COM_METHOD(6, get_HttpStatusCode, (int* value))
+QV_COM_END(ICoreWebView2NavigationCompletedEventArgs2, 7)
+
+QV_COM_INTERFACE(ICoreWebView2ServerCertificateErrorDetectedEventArgs, IUnknown, "012193ed-7c13-48ff-969d-a84c1f432a14")
+QV_COM_METHOD(3, get_ErrorStatus, (COREWEBVIEW2_WEB_ERROR_STATUS* value))
+QV_COM_METHOD(4, get_RequestUri, (LPWSTR* value))
+QV_COM_METHOD(5, get_ServerCertificate, (ICoreWebView2Certificate** value))
+QV_COM_METHOD(6, get_Action, (COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION* value))
+QV_COM_METHOD(7, put_Action, (COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION value))
+QV_COM_METHOD(8, GetDeferral, (ICoreWebView2Deferral** deferral))
+QV_COM_END(ICoreWebView2ServerCertificateErrorDetectedEventArgs, 9)
+
 // ---- Resource requests on the program's own hosts, and their answers -----------------------------
 
 QV_COM_INTERFACE(ICoreWebView2Deferral, IUnknown, "c10e7f7b-b585-46f0-a623-8befbf3e4ee0")
@@ -435,6 +647,15 @@ QV_COM_END(ICoreWebView2WebMessageReceivedEventHandler, 4)
 QV_COM_INTERFACE(ICoreWebView2ProcessFailedEventHandler, IUnknown, "79e0aea4-990b-42d9-aa1d-0fcc2e5bc7f1")
 QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2ProcessFailedEventArgs* args))
 QV_COM_END(ICoreWebView2ProcessFailedEventHandler, 4)
+
+QV_COM_INTERFACE(ICoreWebView2NavigationCompletedEventHandler, IUnknown, "d33a35bf-1c49-4f98-93ab-006e0533fe1c")
+QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2NavigationCompletedEventArgs* args))
+QV_COM_END(ICoreWebView2NavigationCompletedEventHandler, 4)
+
+QV_COM_INTERFACE(ICoreWebView2ServerCertificateErrorDetectedEventHandler, IUnknown,
+                 "969b3a26-d85e-4795-8199-fef57344da22")
+QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args))
+QV_COM_END(ICoreWebView2ServerCertificateErrorDetectedEventHandler, 4)
 
 // ---- Loader exports --------------------------------------------------------------------------
 

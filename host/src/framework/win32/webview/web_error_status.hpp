@@ -1,0 +1,27 @@
+#pragma once
+// What the web view's completion report of a top-level load means for the window: the runtime's error
+// status mapped onto the portable kinds of a failed load, in one table. Pure.
+
+#include <optional>
+#include <string_view>
+
+#include "framework/hooks.hpp"
+#include "framework/win32/webview/webview2_interfaces.hpp"
+
+namespace qv::framework::win32::webview {
+
+// The kind the window's hook gets for `status`, and the text for its diagnostic line.
+struct WebErrorMeaning {
+  LoadFailureKind kind = LoadFailureKind::other;
+  std::string_view text;
+};
+[[nodiscard]] WebErrorMeaning web_error_meaning(webview2::COREWEBVIEW2_WEB_ERROR_STATUS status);
+
+// A completed top-level load: nullopt when there is nothing to recover from (it loaded, or the server
+// answered with a document of its own, which stays). `http_status` is 0 when no response arrived and
+// nullopt when the runtime cannot say.
+[[nodiscard]] std::optional<LoadFailureKind> failed_load_kind(bool success,
+                                                              webview2::COREWEBVIEW2_WEB_ERROR_STATUS status,
+                                                              std::optional<int> http_status);
+
+}  // namespace qv::framework::win32::webview
