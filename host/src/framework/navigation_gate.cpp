@@ -1,14 +1,8 @@
 #include "framework/navigation_gate.hpp"
 
+#include "framework/document_address.hpp"
+
 namespace qv::framework {
-
-namespace {
-
-std::string_view without_fragment(std::string_view address) {
-  return address.substr(0, address.find('#'));
-}
-
-}  // namespace
 
 bool host_within_domain(std::string_view host, std::string_view domain) {
   if (host.empty() || domain.empty()) return false;
@@ -17,10 +11,9 @@ bool host_within_domain(std::string_view host, std::string_view domain) {
 }
 
 bool loads_top_level_document(const OutgoingRequest& request) {
-  const std::string_view page = without_fragment(request.page_url);
-  if (page.empty()) return false;
+  if (without_fragment(request.page_url).empty()) return false;
   const std::string_view judged = request.redirected_from.empty() ? request.url : request.redirected_from;
-  return without_fragment(judged) == page;
+  return same_document(judged, request.page_url);
 }
 
 bool stop_before_sending(const OutgoingRequest& request, std::string_view scheme, std::string_view host,

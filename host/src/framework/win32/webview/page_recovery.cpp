@@ -17,8 +17,6 @@ using com::ComPtr;
 using com::Handler;
 using namespace webview2;
 
-std::string_view without_fragment(std::string_view address) { return address.substr(0, address.find('#')); }
-
 // Top-level loads in progress at once: more than a window ever has.
 constexpr std::size_t kLoadsFollowed = 16;
 
@@ -58,8 +56,6 @@ std::wstring exact_address_filter(std::string_view address) {
   }
   return base::utf8_to_utf16_lossy(pattern);
 }
-
-bool same_document(std::string_view a, std::string_view b) { return without_fragment(a) == without_fragment(b); }
 
 // ---- The watch -----------------------------------------------------------------------------------
 

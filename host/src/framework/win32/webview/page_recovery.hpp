@@ -16,6 +16,7 @@
 
 #include <tl/expected.hpp>
 
+#include "framework/document_address.hpp"
 #include "framework/hooks.hpp"
 #include "framework/scheme.hpp"
 #include "framework/win32/loop_timer.hpp"
@@ -45,8 +46,7 @@ struct ProcessFailure {
 // '*' and '?' are wildcards unless a backslash escapes them.
 [[nodiscard]] std::wstring exact_address_filter(std::string_view address);
 
-// The same document: equal once fragments are dropped.
-[[nodiscard]] bool same_document(std::string_view a, std::string_view b);
+using framework::same_document;  // the rules' tests reach it here
 
 // ---- The window's watch ----------------------------------------------------------------------------
 
