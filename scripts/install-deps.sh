@@ -21,6 +21,10 @@ build_pkgs=(
 run_pkgs=(
   xvfb xauth xdotool x11-utils imagemagick dbus-x11
   fonts-dejavu-core
+  # What the .deb brings for video and audio (its Depends and Recommends), so tests play what users get.
+  gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+  # Test clips are encoded when the tests run (H.264 comes from the "ugly" set).
+  gstreamer1.0-tools gstreamer1.0-plugins-ugly
 )
 # Wine must come without recommends: they pull in 32-bit Wine, and i386 is not enabled.
 windows_pkgs=(

@@ -86,8 +86,13 @@ class DebPackage(unittest.TestCase):
         depends = [d.strip().split(" ")[0] for d in fields["Depends"].split(",")]
         for library in ("libc6", "libgtk-3-0", "libwebkit2gtk-4.1-0", "libglib2.0-0"):
             self.assertIn(library, depends)
+        # The decoders for what sites serve: H.264/AAC/MP3 (libav), VP8/VP9/Opus in WebM (good).
+        for codecs in ("gstreamer1.0-libav", "gstreamer1.0-plugins-good"):
+            self.assertIn(codecs, depends)
+        recommends = [d.strip().split(" ")[0] for d in fields["Recommends"].split(",")]
+        self.assertIn("gstreamer1.0-plugins-bad", recommends)
         # Every dependency is satisfied on this machine, where the program was built and runs.
-        for name in depends:
+        for name in depends + recommends:
             status = run(["dpkg-query", "-W", "-f=${Status}", name]).stdout
             self.assertEqual(status, "install ok installed", name)
 

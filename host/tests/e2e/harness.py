@@ -369,6 +369,14 @@ class SiteServer:
     def reset(self):
         self._call("POST", "/__e2e/reset")
 
+    def put_file(self, name, data, content_type, attachment=False, trickle=False):
+        """Serves `data` at /fayl/<name> on the service host until the next reset."""
+        query = urllib.parse.urlencode({"type": content_type, "attachment": int(attachment), "trickle": int(trickle)})
+        request = urllib.request.Request(
+            f"http://127.0.0.1:{self.port}/__e2e/files/{urllib.parse.quote(name)}?{query}", data=data, method="PUT")
+        urllib.request.urlopen(request, timeout=10).close()
+        return "/fayl/" + urllib.parse.quote(name)
+
     def page_loads(self, host=SERVICE_HOST):
         """Pages whose load event reached the server from `host`: a list of (path, report)."""
         loads = []

@@ -7,6 +7,8 @@ tries first), records every request and exposes the record to tests:
   GET  /__e2e/requests  JSON list of recorded requests (method, path, host, cookies, ...)
   POST /__e2e/reset     forget the recorded requests
   *    /__e2e/loaded    a page reports its load event (sent by /sayt.js); recorded like any request
+  PUT  /__e2e/files/N   keep the body as a file served at GET /fayl/N (query: type=<content type>,
+                        attachment=1 to serve it as a download, trickle=1 to send it slowly)
 
 Stops cleanly on SIGTERM or SIGINT.
 """
@@ -160,7 +162,10 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
         if path == "/__e2e/reset" and self.command == "POST":
             self.log.clear()
             self.server.home_redirect[0] = None
+            self.server.files.clear()
             return self._send(204)
+        if path.startswith("/__e2e/files/") and self.command == "PUT":
+            return self._keep_file(urllib.parse.unquote(path[len("/__e2e/files/"):]))
         if path == "/__e2e/home" and self.command == "POST":
             # The next GET / is sent on to this path: how a test opens a page of its own in the
             # program, whose home address is fixed when it is built.
@@ -188,12 +193,48 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             return self._send(200, self._page(PAGES[path]).encode("utf-8"))
         if re.fullmatch(r"/[a-z0-9_-]+", path) and (WWW / (path[1:] + ".html")).is_file():
             return self._send(200, self._page(path[1:] + ".html").encode("utf-8"))
+        if path.startswith("/fayl/") and urllib.parse.unquote(path[len("/fayl/"):]) in self.server.files:
+            return self._send_file(self.server.files[urllib.parse.unquote(path[len("/fayl/"):])])
         if path.startswith("/tashqi/"):
             return self._send(200, self._page("tashqi.html").encode("utf-8"))
         if path in STATIC:
             name, content_type = STATIC[path]
             return self._send(200, (WWW / name).read_bytes(), content_type)
         return self._send(404, self._page("topilmadi.html").encode("utf-8"))
+
+    def _keep_file(self, name):
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
+        self.server.files[name] = {
+            "name": name,
+            "body": self._body(),
+            "type": query.get("type", ["application/octet-stream"])[0],
+            "attachment": query.get("attachment") == ["1"],
+            "trickle": query.get("trickle") == ["1"],
+        }
+        return self._send(204)
+
+    def _send_file(self, kept):
+        headers = []
+        if kept["attachment"]:
+            headers.append(("Content-Disposition", f'attachment; filename="{kept["name"]}"'))
+        if not kept["trickle"]:
+            return self._send(200, kept["body"], kept["type"], headers)
+        # A slow transfer: the whole length is announced, then 1 KiB every 100 ms.
+        self.send_response(200)
+        self.send_header("Content-Type", kept["type"])
+        self.send_header("Content-Length", str(len(kept["body"])))
+        for header in headers:
+            self.send_header(*header)
+        self.end_headers()
+        body = kept["body"]
+        try:
+            for start in range(0, len(body), 1024):
+                self.wfile.write(body[start:start + 1024])
+                self.wfile.flush()
+                time.sleep(0.1)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        return None
 
     def _sign_in(self, body):
         fields = urllib.parse.parse_qs(body.decode("utf-8", "replace"))
@@ -204,7 +245,7 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
         return self._redirect_home(
             f"{SESSION_COOKIE}={value}; Max-Age={SESSION_MAX_AGE}; Path=/; HttpOnly; SameSite=Lax")
 
-    do_GET = do_POST = do_HEAD = _handle
+    do_GET = do_POST = do_HEAD = do_PUT = _handle
 
 
 class IPv4Server(http.server.ThreadingHTTPServer):
@@ -233,8 +274,10 @@ def make_servers(port, log, verbose):
             raise
         if verbose:
             sys.stderr.write(f"serve.py: no IPv6 loopback ({error}), serving 127.0.0.1 only\n")
+    files = {}  # kept by PUT /__e2e/files/<name>, shared by both listeners
     for server in servers:
         server.home_redirect = home_redirect
+        server.files = files
     return servers
 
 
