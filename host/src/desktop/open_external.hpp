@@ -17,6 +17,9 @@ namespace qv::desktop {
 [[nodiscard]] tl::expected<void, std::string> open_external(std::string_view address,
                                                             std::optional<std::string_view> program);
 
+// Opens the local file at `path` (a full path) with the handler registered for its type.
+[[nodiscard]] tl::expected<void, std::string> open_file(std::string_view path);
+
 // Shows `folder` in the file manager with `items` (full paths inside it) selected. Fails only when a
 // path cannot be handed to the file manager; whether the showing itself worked is not reported.
 [[nodiscard]] tl::expected<void, std::string> reveal_in_folder(std::string_view folder,

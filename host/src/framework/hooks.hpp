@@ -71,7 +71,19 @@ struct LoadFailure {
   bool page_shown = false;  // the window already showed a retrying page for a failure before this one
 };
 
+// ---- a file a page downloaded ---------------------------------------------------------------
+
+// How a download ended. The engine saved it under a temporary name and it was renamed when complete,
+// so a failed download leaves nothing under its final name.
+struct DownloadEnd {
+  bool succeeded = false;
+  std::string path;       // succeeded: the complete file; failed: where it would have gone
+  std::string file_name;  // the last component of `path`
+  std::string error;      // failed: why, as the engine or the file system said it
+};
+
 using WebProcessGoneHook = std::function<PageRecovery(const WebProcessGone&)>;
 using LoadFailedHook = std::function<PageRecovery(const LoadFailure&)>;
+using DownloadEndedHook = std::function<void(const DownloadEnd&)>;
 
 }  // namespace qv::framework

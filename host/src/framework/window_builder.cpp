@@ -68,6 +68,11 @@ WindowBuilder& WindowBuilder::on_web_process_gone(WebProcessGoneHook hook) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::on_download_ended(DownloadEndedHook hook) {
+  options_.on_download_ended = std::move(hook);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::on_load_failed(LoadFailedHook hook) {
   options_.on_load_failed = std::move(hook);
   return *this;

@@ -28,6 +28,7 @@ class WindowBuilder {
   WindowBuilder& on_new_window(NewWindowHook hook);
   WindowBuilder& on_web_process_gone(WebProcessGoneHook hook);
   WindowBuilder& on_load_failed(LoadFailedHook hook);
+  WindowBuilder& on_download_ended(DownloadEndedHook hook);
   WindowBuilder& environment(WebViewEnvironment environment);
   WindowBuilder& home_domain(std::string domain);
 

@@ -40,6 +40,9 @@ struct WindowOptions {
   NewWindowHook on_new_window;
   WebProcessGoneHook on_web_process_gone;  // unset: the engine's default (a blank view)
   LoadFailedHook on_load_failed;           // unset: the engine's own error page
+  // Told when a download of the window's pages ends (the Linux engine; the Windows runtime shows its
+  // own download bar). Files go to the user's download folder either way.
+  DownloadEndedHook on_download_ended;
   // Top-level http and https loads to hosts outside this domain are stopped before their request is
   // sent and given to on_navigation, where the engine allows it; empty: every load is judged by
   // on_navigation alone.

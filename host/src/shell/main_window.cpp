@@ -7,6 +7,7 @@
 #include "definition/service_settings.hpp"
 #include "desktop/webview_environment.hpp"
 #include "framework/window_builder.hpp"
+#include "shell/download_notice.hpp"
 #include "shell/fatal.hpp"
 #include "shell/link_policy.hpp"
 #include "shell/link_policy_env.hpp"
@@ -68,6 +69,7 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
                    .on_load_failed([](const framework::LoadFailure& failure) {
                      return carry_out(decide_load_failure(failure));
                    })
+                   .on_download_ended(&tell_download_ended)
                    .environment(main_window_environment(app.context().identity.identifier))
                    .home_domain(std::string(definition::service_domain()))
                    .build();

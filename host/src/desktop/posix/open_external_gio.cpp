@@ -100,6 +100,15 @@ tl::expected<void, std::string> open_external(std::string_view address, std::opt
   return tl::unexpected(error_text(ErrorPtr(raw).get()));
 }
 
+tl::expected<void, std::string> open_file(std::string_view path) {
+  GError* raw = nullptr;
+  char* uri = g_filename_to_uri(std::string(path).c_str(), nullptr, &raw);
+  if (uri == nullptr) return tl::unexpected(error_text(ErrorPtr(raw).get()));
+  std::string address(uri);
+  g_free(uri);
+  return open_external(address, std::nullopt);
+}
+
 PathStyle native_path_style() { return PathStyle::posix; }
 
 }  // namespace qv::desktop

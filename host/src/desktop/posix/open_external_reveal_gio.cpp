@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/open_external.hpp"
+#include "desktop/posix/session_bus_gio.hpp"
 
 namespace qv::desktop {
 
@@ -32,15 +33,6 @@ tl::expected<std::string, std::string> file_uri(std::string_view path) {
   OwnedText uri(g_filename_to_uri(std::string(path).c_str(), nullptr, nullptr));
   if (!uri) return tl::unexpected("Failed to convert path '" + std::string(path) + "' to a file URI");
   return std::string(uri.get());
-}
-
-// A session bus that is already running; never one started just for this call.
-bool session_bus_running() {
-  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
-  const char* runtime = g_getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr) return false;
-  OwnedText socket(g_build_filename(runtime, "bus", nullptr));
-  return g_file_test(socket.get(), G_FILE_TEST_EXISTS) != FALSE;
 }
 
 bool show_items_over_dbus(const std::vector<std::string>& uris) {

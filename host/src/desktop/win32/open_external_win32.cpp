@@ -59,6 +59,9 @@ tl::expected<void, std::string> open_external(std::string_view address, std::opt
   return shell_execute(nullptr, wide_address.c_str(), nullptr, nullptr);
 }
 
+// The shell opens a path with its type's handler, exactly as it opens an address.
+tl::expected<void, std::string> open_file(std::string_view path) { return open_external(path, std::nullopt); }
+
 PathStyle native_path_style() { return PathStyle::windows; }
 
 }  // namespace qv::desktop

@@ -10,6 +10,7 @@
 
 #include "base/diagnostics.hpp"
 #include "base/os_error.hpp"
+#include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_navigation_gate.hpp"
 #include "framework/gtk/gtk_request.hpp"
 #include "framework/rendering_choice.hpp"
@@ -107,6 +108,7 @@ tl::expected<WebKitWebContext*, std::string> shared_web_context(const WebViewEnv
 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   enable_navigation_gate(context, home_domain);
+  save_downloads_in_download_folder(context);
   if (!environment.language.empty()) {
     const char* languages[] = {environment.language.c_str(), nullptr};
     webkit_web_context_set_preferred_languages(context, languages);

@@ -9,6 +9,7 @@
 
 #include "framework/backend.hpp"
 #include "framework/bridge_script.hpp"
+#include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_navigation_gate.hpp"
 #include "framework/gtk/gtk_page_recovery.hpp"
 #include "framework/gtk/gtk_state.hpp"
@@ -233,6 +234,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), native.get());
   g_signal_connect(view, "create", G_CALLBACK(on_create), native.get());
   if (!options.home_domain.empty()) forward_stopped_navigations(view, &native->on_navigation);
+  tell_downloads_to(view, options.on_download_ended);
   native->recovery = std::make_unique<PageRecoveryWatch>(view, std::string(options.address.href()),
                                                          options.on_web_process_gone, options.on_load_failed);
   open_windows().push_back(native);

@@ -1,0 +1,32 @@
+#pragma once
+// Names for files a page downloads: what the server suggested, made safe to use as one file name in
+// the download folder, numbered where that name is taken, and the temporary name the file has until
+// it is complete.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv::framework {
+
+// The name the file is saved under while it is still arriving ("<name>.yuklanmoqda": "being downloaded").
+inline constexpr std::string_view kPartialSuffix = ".yuklanmoqda";
+
+// Used where the suggestion leaves nothing usable.
+inline constexpr std::string_view kFallbackDownloadName = "yuklab-olingan-fayl";
+
+// One file name from a suggested name: only its last path component; control characters and
+// backslashes become "_"; leading dots and surrounding blanks go (no hidden files, no "." or "..");
+// cut to at most 200 bytes on a UTF-8 character boundary, keeping the extension where it is short.
+[[nodiscard]] std::string safe_download_name(std::string_view suggested);
+
+// "report.pdf", 2 -> "report (2).pdf"; a name without an extension gets the number at its end.
+[[nodiscard]] std::string numbered_name(std::string_view name, int number);
+
+// The first of `name`, "name (1)", ..., "name (9999)" that `taken` says is free; nothing when all are
+// taken. `taken` is asked about final names; it decides itself whether a partial file counts.
+[[nodiscard]] std::optional<std::string> first_free_name(std::string_view name,
+                                                         const std::function<bool(const std::string&)>& taken);
+
+}  // namespace qv::framework
