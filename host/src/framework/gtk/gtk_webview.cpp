@@ -11,6 +11,7 @@
 #include "base/diagnostics.hpp"
 #include "base/os_error.hpp"
 #include "framework/gtk/gtk_downloads.hpp"
+#include "framework/gtk/gtk_engine_space.hpp"
 #include "framework/gtk/gtk_navigation_gate.hpp"
 #include "framework/gtk/gtk_request.hpp"
 #include "framework/rendering_choice.hpp"
@@ -92,6 +93,7 @@ tl::expected<WebKitWebContext*, std::string> shared_web_context(const WebViewEnv
   if (context != nullptr) return context;
 
   if (environment.data_folder.empty()) return tl::unexpected(std::string("the window has no profile folder"));
+  if (auto room = check_engine_space(); !room) return tl::unexpected(room.error());
   auto data_dir = ensure_folder(environment.data_folder);
   if (!data_dir) return tl::unexpected(data_dir.error());
   std::string cache_dir = environment.cache_folder.empty() ? *data_dir + "/cache" : environment.cache_folder;
