@@ -217,6 +217,17 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   attach_view_bridge(view, content, native->bridge.get());
   g_object_unref(content);
 
+  native->view = view;
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), native.get());
+  g_signal_connect(view, "create", G_CALLBACK(on_create), native.get());
+  if (!options.home_domain.empty()) forward_stopped_navigations(view, &native->on_navigation);
+  tell_downloads_to(view, options.on_download_ended);
+  native->recovery = std::make_unique<PageRecoveryWatch>(view, std::string(options.address.href()),
+                                                         options.on_web_process_gone, options.on_load_failed);
+  // The first load starts the engine's processes (sandbox, network, page), which then start up while
+  // this thread builds the window: nothing in the load waits for the window.
+  webkit_web_view_load_uri(view, std::string(options.address.href()).c_str());
+
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window, options.title.c_str());
   const PhysicalSize size = to_physical(options.inner_size, options.limits, 1.0);
@@ -229,18 +240,10 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   gtk_widget_show(GTK_WIDGET(view));
 
   native->window = window;
-  native->view = view;
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), native.get());
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), native.get());
-  g_signal_connect(view, "create", G_CALLBACK(on_create), native.get());
-  if (!options.home_domain.empty()) forward_stopped_navigations(view, &native->on_navigation);
-  tell_downloads_to(view, options.on_download_ended);
-  native->recovery = std::make_unique<PageRecoveryWatch>(view, std::string(options.address.href()),
-                                                         options.on_web_process_gone, options.on_load_failed);
   open_windows().push_back(native);
 
   if (options.fullscreen) gtk_window_fullscreen(window);
-  webkit_web_view_load_uri(view, std::string(options.address.href()).c_str());
   if (options.visible) gtk_widget_show(GTK_WIDGET(window));
   return native;
 }
