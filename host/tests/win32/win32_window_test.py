@@ -114,6 +114,8 @@ class WindowAtScale(unittest.TestCase):
         self.assertIn(LINE_IMMEDIATE, lines)
         web_view = line_payload(lines, "stub-web-view")
         self.assertEqual(web_view["address"], "https://qorvelan.uz/")
+        self.assertEqual(web_view["taskbar_identity"], "uz.qorvelan.desktop",
+                         "the process's identity, read back by the system, is set before the window is built")
         self.assertEqual(probe["bundle_type"], "msi", "the marker read from inside the running executable")
         self.assertEqual(run.program.program_stderr_lines(), [])
 
