@@ -1336,6 +1336,12 @@ WebProcessGoneHook program_policy(const std::shared_ptr<FakeClockPolicy>& clock)
   };
 }
 
+// The browser made `environments`-th has its web view set up and has loaded its first document.
+bool new_browser_shown(int environments) {
+  const json made = fake_creations();
+  return made["environments"] == environments && made["exit_handlers"] == 1 && fake_state()["navigations"].size() == 1u;
+}
+
 TEST_F(WebViewLayer, AnEndedBrowserIsMadeAgainWithTheSameFolderAndOptionsAndThenTheStoppedPage) {
   auto clock = std::make_shared<FakeClockPolicy>();
   on_web_process_gone_ = program_policy(clock);
@@ -1353,8 +1359,7 @@ TEST_F(WebViewLayer, AnEndedBrowserIsMadeAgainWithTheSameFolderAndOptionsAndThen
   // The end is carried out from the loop, not inside the runtime's event.
   ASSERT_EQ(fake_browser_exited(), 1);
   EXPECT_TRUE(clock->heard.empty()) << "nothing was done inside the event";
-  ASSERT_TRUE(pump_until([&] { return fake_creations()["controllers"] == first["controllers"].get<int>() + 1 &&
-                                      fake_state()["navigations"].size() == 1u; }));
+  ASSERT_TRUE(pump_until([&] { return new_browser_shown(environments + 1); }));
   json made = fake_creations();
   EXPECT_EQ(made["environments"], environments + 1);
   EXPECT_EQ(made["environment_requests"].back(), first["environment_requests"].back()) << "same folder, same options";
@@ -1377,8 +1382,7 @@ TEST_F(WebViewLayer, AnEndedBrowserIsMadeAgainWithTheSameFolderAndOptionsAndThen
   // Again within the minute: a new browser shows the stopped page, served as the page's own document.
   clock->now += std::chrono::seconds(30);
   ASSERT_EQ(fake_browser_exited(), 1);
-  ASSERT_TRUE(pump_until([&] { return fake_creations()["environments"] == environments + 2 &&
-                                      fake_state()["navigations"].size() == 1u; }));
+  ASSERT_TRUE(pump_until([&] { return new_browser_shown(environments + 2); }));
   state = fake_state();
   EXPECT_EQ(state["navigations"], json::array({page}));
   ASSERT_EQ(state["filters"].size(), 2u);
@@ -1409,15 +1413,14 @@ TEST_F(WebViewLayer, AnEndPastTheHooksMinuteLoadsThePageAgainInsteadOfTheStopped
   for (int end = 1; end <= 3; ++end) {
     clock->now += std::chrono::seconds(61);
     ASSERT_EQ(fake_browser_exited(), 1);
-    ASSERT_TRUE(pump_until([&] { return fake_creations()["environments"] == environments + end &&
-                                        fake_state()["navigations"].size() == 1u; }));
+    ASSERT_TRUE(pump_until([&] { return new_browser_shown(environments + end); }));
     EXPECT_EQ(fake_state()["filters"].size(), 1u) << "nothing armed to be served, end " << end;
   }
   EXPECT_EQ(clock->lines.size(), 3u);
   for (const std::string& line : clock->lines) EXPECT_NE(line.find("; reloading "), std::string::npos) << line;
 }
 
-TEST_F(WebViewLayer, ABrowserMadeAgainFailsQuietlyAndAClosedWindowMakesNone) {
+TEST_F(WebViewLayer, ABrowserThatCannotBeMadeAgainLeavesTheWindowEmptyAndAClosedWindowMakesNone) {
   auto clock = std::make_shared<FakeClockPolicy>();
   on_web_process_gone_ = program_policy(clock);
   open(kServiceAddress);
