@@ -17,9 +17,12 @@ tl::expected<void, std::string> set_taskbar_identity(std::string_view identifier
   return {};
 }
 
-std::optional<std::string> taskbar_identity() {
+tl::expected<std::string, HRESULT> taskbar_identity() {
   PWSTR identifier = nullptr;
-  if (FAILED(::GetCurrentProcessExplicitAppUserModelID(&identifier)) || identifier == nullptr) return std::nullopt;
+  if (const HRESULT got = ::GetCurrentProcessExplicitAppUserModelID(&identifier); FAILED(got)) {
+    return tl::unexpected(got);
+  }
+  if (identifier == nullptr) return tl::unexpected(E_UNEXPECTED);
   std::string result = base::utf16_to_utf8_lossy(identifier);
   ::CoTaskMemFree(identifier);
   return result;

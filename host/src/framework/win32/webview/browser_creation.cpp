@@ -28,11 +28,12 @@ std::shared_ptr<BrowserCreation> BrowserCreation::start(BrowserRequest request, 
 
 // Runs `work` once from the loop; the timer belongs to the creation, so nothing runs after it is gone.
 void BrowserCreation::later(std::function<void()> work, std::chrono::milliseconds after) {
-  timer_ = LoopTimer::start(after, [this, work = std::move(work)] {
-    auto keep = std::move(timer_);  // one run only; the timer ends when this work returns
+  auto once = [this, work = std::move(work)] {
+    auto ending = std::move(timer_);  // one run only; the timer ends when this work returns
     work();
-  });
-  if (!timer_) work();  // no timer to be had: carry on now rather than never
+  };
+  timer_ = LoopTimer::start(after, once);
+  if (!timer_) once();  // no timer to be had: carry on now rather than never
 }
 
 void BrowserCreation::attempt() {
