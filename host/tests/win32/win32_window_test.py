@@ -33,7 +33,9 @@ def line_payload(lines, tag):
 
 APP_ID = "uz.qorvelan.desktop"
 E_NOTIMPL = -2147467263
-IDENTITY_TRACE = re.compile(r'^(?:[0-9a-f]+:)?fixme:shcore:SetCurrentProcessExplicitAppUserModelID L"([^"]*)": stub$')
+# Wine's trace of its identity stubs: the setter's names the identifier it was given.
+IDENTITY_TRACE = re.compile(r'^(?:[0-9a-f]+:)?fixme:shcore:(?:Set|Get)CurrentProcessExplicitAppUserModelID (.*): stub$')
+SET_IDENTITY_TRACE = re.compile(r'^(?:[0-9a-f]+:)?fixme:shcore:SetCurrentProcessExplicitAppUserModelID L"([^"]*)": stub$')
 
 
 class SmokeRun:
@@ -82,7 +84,7 @@ class WindowAtScale(unittest.TestCase):
         if read_back["status"] != E_NOTIMPL:
             self.assertEqual((read_back["status"], read_back["value"]), (0, APP_ID))
             return
-        calls = [m.group(1) for m in map(IDENTITY_TRACE.match, stderr_lines) if m]
+        calls = [m.group(1) for m in map(SET_IDENTITY_TRACE.match, stderr_lines) if m]
         self.assertEqual(calls, [APP_ID], "set once, with the identifier")
 
     def test_immediate_start_shows_a_centred_window_and_closing_it_ends_with_status_0(self):
