@@ -356,10 +356,16 @@ void WindowBrowser::browser_exited() {
   stopped_page_browser_ = next == webview::AfterBrowserExit::show_page;
   FirstPage first{.address = address, .served = std::nullopt};
   if (stopped_page_browser_) first.served = answer;
-  build(std::move(first), [](tl::expected<void, webview::CreationFailure> built) {
-    if (built) return;
-    base::write_line(base::Stream::err, "cannot make the web view again: " + built.error().text +
-                                            "; the window stays empty until the program is started again");
+  std::weak_ptr<WindowBrowser> weak = weak_from_this();
+  build(std::move(first), [weak](tl::expected<void, webview::CreationFailure> built) {
+    if (!built) {
+      base::write_line(base::Stream::err, "cannot make the web view again: " + built.error().text +
+                                              "; the window stays empty until the program is started again");
+      return;
+    }
+    // The keyboard went with the ended web view; a window the user is in gives it to the new one.
+    auto self = weak.lock();
+    if (self && ::GetForegroundWindow() == ::GetAncestor(self->parent_, GA_ROOT)) self->take_focus();
   });
 }
 
