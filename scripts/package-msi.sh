@@ -16,10 +16,14 @@ trap 'rm -rf "$work"' EXIT
 # wixl resolves file names against the working folder and refuses absolute ones: gather everything here.
 cp "$build/qorvelan_desktop.exe" "$work/qorvelan_desktop.exe"
 x86_64-w64-mingw32-strip --strip-unneeded "$work/qorvelan_desktop.exe"
-cp "$root/host/icons/icon.ico" "$root/packaging/windows/qorvelan_desktop.wxs" "$work/"
+cp "$root/host/icons/icon.ico" "$root/packaging/windows/qorvelan_desktop.wxs" \
+  "$root/packaging/windows/MsiShortcutProperty.idt" "$work/"
 
 mkdir -p "$out"
 msi="$out/qorvelan-desktop_${version}_x64.msi"
 (cd "$work" && wixl --arch x64 -D Version="$version" -D ExePath=qorvelan_desktop.exe -D IconPath=icon.ico \
   -o "$msi" qorvelan_desktop.wxs)
+# The shortcut's taskbar identity (the one the program gives its process, so a pinned shortcut and the
+# running window are one button): wixl has no element for it, so its table is added to the package.
+(cd "$work" && msibuild "$msi" -i MsiShortcutProperty.idt)
 echo "$msi"

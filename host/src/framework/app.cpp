@@ -56,7 +56,7 @@ AppBuilder& AppBuilder::content_handler(SchemeHandler handler) {
 }
 
 tl::expected<App, std::string> AppBuilder::build(definition::ApplicationContext context) && {
-  if (auto ready = backend::initialise(); !ready) return tl::unexpected(ready.error());
+  if (auto ready = backend::initialise(context.identity.identifier); !ready) return tl::unexpected(ready.error());
   App app;
   app.context_ = std::make_shared<const definition::ApplicationContext>(std::move(context));
   app.plugins_ = std::move(plugins_);

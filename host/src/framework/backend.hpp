@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
@@ -18,8 +19,9 @@ namespace qv::framework::backend {
 
 struct NativeWindow;  // defined by the backend
 
-// Prepares the windowing system on the calling thread, which becomes the loop thread.
-[[nodiscard]] tl::expected<void, std::string> initialise();
+// Prepares the windowing system on the calling thread, which becomes the loop thread. `identifier` is
+// the application's identifier, under which the desktop groups the program's windows.
+[[nodiscard]] tl::expected<void, std::string> initialise(std::string_view identifier);
 
 [[nodiscard]] bool on_loop_thread();
 

@@ -94,6 +94,12 @@ static_assert(published<ICoreWebView2ServerCertificateErrorDetectedEventArgs>("0
 static_assert(published<ICoreWebView2Controller2>("c979903e-d4ca-4228-92eb-47ee3fa96eab", 28));
 static_assert(published<ICoreWebView2Controller3>("f9614724-5d2b-41dc-aef7-73d62b51543b", 36));
 static_assert(published<ICoreWebView2Controller4>("97d418d5-a426-4e49-a151-e1a10f327d9e", 38));
+static_assert(published<ICoreWebView2Environment2>("41f3632b-5ef4-404f-ad82-2d606c5a9a21", 9));
+static_assert(published<ICoreWebView2Environment3>("80a22ae3-be7c-4ce2-afe1-5a50056cdeeb", 11));
+static_assert(published<ICoreWebView2Environment4>("20944379-6dcf-41d6-a0a0-abc0fc50de0d", 12));
+static_assert(published<ICoreWebView2Environment5>("319e423d-e0d7-4b8d-9254-ae9475de9b17", 14));
+static_assert(published<ICoreWebView2BrowserProcessExitedEventHandler>("fa504257-a216-4911-a860-fe8825712861", 4));
+static_assert(published<ICoreWebView2BrowserProcessExitedEventArgs>("1f00663f-af8c-4782-9cdd-dd01c52e34cb", 5));
 
 // The enumerations' published values, where the program passes or compares them.
 static_assert(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW == 0 &&
@@ -105,7 +111,9 @@ static_assert(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT
               COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED == 13 &&
               COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED == 14 &&
               COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED == 18);
-static_assert(sizeof(COREWEBVIEW2_WEB_ERROR_STATUS) == 4 && sizeof(COREWEBVIEW2_COLOR) == 4);
+static_assert(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL == 0 && COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED == 1);
+static_assert(sizeof(COREWEBVIEW2_WEB_ERROR_STATUS) == 4 && sizeof(COREWEBVIEW2_COLOR) == 4 &&
+              sizeof(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND) == 4);
 
 // No two declarations share an identifier (a copy-and-paste slip would).
 constexpr std::array kDeclaredIids = {
@@ -131,7 +139,9 @@ constexpr std::array kDeclaredIids = {
     ICoreWebView2_11::kIid, ICoreWebView2_12::kIid, ICoreWebView2_13::kIid, ICoreWebView2_14::kIid,
     ICoreWebView2ServerCertificateErrorDetectedEventHandler::kIid,
     ICoreWebView2ServerCertificateErrorDetectedEventArgs::kIid, ICoreWebView2Controller2::kIid,
-    ICoreWebView2Controller3::kIid, ICoreWebView2Controller4::kIid};
+    ICoreWebView2Controller3::kIid, ICoreWebView2Controller4::kIid, ICoreWebView2Environment2::kIid,
+    ICoreWebView2Environment3::kIid, ICoreWebView2Environment4::kIid, ICoreWebView2Environment5::kIid,
+    ICoreWebView2BrowserProcessExitedEventHandler::kIid, ICoreWebView2BrowserProcessExitedEventArgs::kIid};
 constexpr bool all_distinct() {
   for (std::size_t i = 0; i < kDeclaredIids.size(); ++i) {
     for (std::size_t j = i + 1; j < kDeclaredIids.size(); ++j) {
@@ -264,6 +274,15 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2Controller2::put_DefaultBackgroundColor), 27, "put_DefaultBackgroundColor"},
       {vtable_slot(&ICoreWebView2Controller3::put_BoundsMode), 35, "put_BoundsMode"},
       {vtable_slot(&ICoreWebView2Controller4::put_AllowExternalDrop), 37, "put_AllowExternalDrop"},
+      {vtable_slot(&ICoreWebView2Environment2::CreateWebResourceRequest), 8, "CreateWebResourceRequest"},
+      {vtable_slot(&ICoreWebView2Environment3::CreateCoreWebView2PointerInfo), 10, "CreateCoreWebView2PointerInfo"},
+      {vtable_slot(&ICoreWebView2Environment4::GetAutomationProviderForWindow), 11, "GetAutomationProviderForWindow"},
+      {vtable_slot(&ICoreWebView2Environment5::add_BrowserProcessExited), 12, "add_BrowserProcessExited"},
+      {vtable_slot(&ICoreWebView2Environment5::remove_BrowserProcessExited), 13, "remove_BrowserProcessExited"},
+      {vtable_slot(&ICoreWebView2BrowserProcessExitedEventHandler::Invoke), 3, "browser-exited handler Invoke"},
+      {vtable_slot(&ICoreWebView2BrowserProcessExitedEventArgs::get_BrowserProcessExitKind), 3,
+       "get_BrowserProcessExitKind"},
+      {vtable_slot(&ICoreWebView2BrowserProcessExitedEventArgs::get_BrowserProcessId), 4, "get_BrowserProcessId"},
       {vtable_slot(&IUnknown::Release), 2, "IUnknown::Release"},
   };
   for (const Expected& e : table) EXPECT_EQ(e.actual, e.published) << e.name;

@@ -4,13 +4,18 @@
 // QV_FAKE_RUNTIME_RECORD, then fails the environment's creation the way a real runtime reports
 // errors: through the completion handler, later, from the message loop.
 //
+// QV_FAKE_RUNTIME_CREATION_FAILURE (an HRESULT, decimal or 0x-hex) is the error reported then; without
+// it, E_ACCESSDENIED.
+//
 // QV_FAKE_RUNTIME_MODE=absent makes the loader's version query say that no runtime is installed.
 // QV_FAKE_RUNTIME_MODE=working creates an environment, a controller and a web view that render
 // nothing but record what the program asks of them; the qv_fake_runtime_* exports at the end let a
 // test in the same process read that record and raise the web view's resource, message,
-// process-failure, navigation-starting, navigation-completed, certificate-error and new-window events.
+// process-failure, navigation-starting, navigation-completed, certificate-error, new-window and
+// browser-process-exited events, fail the next creations with chosen errors, and count creations.
 // QV_FAKE_RUNTIME_WITHOUT names interfaces the working stand-in lacks, as an older runtime would
-// ("ICoreWebView2_14", "ICoreWebView2Controller4", "ICoreWebView2Settings5", separated by commas).
+// ("ICoreWebView2_14", "ICoreWebView2Controller4", "ICoreWebView2Settings5", "ICoreWebView2Environment5",
+// separated by commas).
 
 #include <windows.h>
 
@@ -21,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,13 +46,18 @@ namespace {
 
 namespace wv = qv::framework::win32::webview2;
 
-// What the completion handler receives: an error any runtime could report.
-constexpr HRESULT kCreationFailure = E_ACCESSDENIED;
-
 std::string environment_variable(const wchar_t* name) {
   wchar_t value[1024] = {};
   const DWORD length = ::GetEnvironmentVariableW(name, value, 1024);
   return length == 0 || length >= 1024 ? std::string() : qv::base::utf16_to_utf8_lossy(value);
+}
+
+// What the completion handler receives outside the working mode: an error any runtime could report,
+// unless the test names another.
+HRESULT creation_failure() {
+  const std::string named = environment_variable(L"QV_FAKE_RUNTIME_CREATION_FAILURE");
+  if (named.empty()) return E_ACCESSDENIED;
+  return static_cast<HRESULT>(std::stoul(named, nullptr, 0));
 }
 
 nlohmann::json text_or_null(PCWSTR text) {
@@ -115,7 +126,7 @@ wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* g_pending = null
 void CALLBACK complete_later(HWND, UINT, UINT_PTR timer, DWORD) {
   ::KillTimer(nullptr, timer);
   if (auto* handler = std::exchange(g_pending, nullptr)) {
-    handler->Invoke(kCreationFailure, nullptr);
+    handler->Invoke(creation_failure(), nullptr);
     handler->Release();
   }
 }
@@ -123,18 +134,68 @@ void CALLBACK complete_later(HWND, UINT, UINT_PTR timer, DWORD) {
 wv::ICoreWebView2Environment* make_working_environment();
 void run_later(std::function<void()> work);
 
-HRESULT start_creation(wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-  if (handler == nullptr) return E_POINTER;
-  handler->AddRef();
-  if (environment_variable(L"QV_FAKE_RUNTIME_MODE") == "working") {
-    run_later([handler] {
-      wv::ICoreWebView2Environment* environment = make_working_environment();
-      handler->Invoke(S_OK, environment);
-      environment->Release();
-      handler->Release();
-    });
+// A creation the test asked to fail: with `result`, returned at once or (not `returned`) reported
+// through the completion handler later.
+struct PlannedFailure {
+  HRESULT result = E_FAIL;
+  bool returned = false;
+};
+
+// The failures still planned for the next environment and controller creations, in order.
+std::vector<PlannedFailure> g_environment_failures;
+std::vector<PlannedFailure> g_controller_failures;
+
+std::optional<PlannedFailure> next_failure(std::vector<PlannedFailure>& planned) {
+  if (planned.empty()) return std::nullopt;
+  const PlannedFailure failure = planned.front();
+  planned.erase(planned.begin());
+  return failure;
+}
+
+// Every environment and controller creation asked of the working stand-in, as the test reads it.
+struct Creations {
+  int environments = 0;
+  int controllers = 0;
+  nlohmann::json environment_requests = nlohmann::json::array();  // {"user_data_folder", "options"} each
+};
+Creations g_creations;
+
+template <class Handler, class Result>
+HRESULT fail_or_continue(std::vector<PlannedFailure>& planned, Handler* handler,
+                         const std::function<void()>& succeed) {
+  const std::optional<PlannedFailure> failure = next_failure(planned);
+  if (!failure) {
+    succeed();
     return S_OK;
   }
+  if (failure->returned) return failure->result;
+  handler->AddRef();
+  const HRESULT result = failure->result;
+  run_later([handler, result] {
+    handler->Invoke(result, static_cast<Result*>(nullptr));
+    handler->Release();
+  });
+  return S_OK;
+}
+
+HRESULT start_creation(wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler,
+                       const nlohmann::json& request) {
+  if (handler == nullptr) return E_POINTER;
+  if (environment_variable(L"QV_FAKE_RUNTIME_MODE") == "working") {
+    ++g_creations.environments;
+    g_creations.environment_requests.push_back(request);
+    return fail_or_continue<wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                            wv::ICoreWebView2Environment>(g_environment_failures, handler, [handler] {
+      handler->AddRef();
+      run_later([handler] {
+        wv::ICoreWebView2Environment* environment = make_working_environment();
+        handler->Invoke(S_OK, environment);
+        environment->Release();
+        handler->Release();
+      });
+    });
+  }
+  handler->AddRef();
   g_pending = handler;
   ::SetTimer(nullptr, 0, 50, &complete_later);
   return S_OK;
@@ -515,6 +576,23 @@ class FakeProcessFailedArgs final : public Object<wv::ICoreWebView2ProcessFailed
   ~FakeProcessFailedArgs() override = default;
   int kind_;
   int reason_;
+};
+
+// The end of an environment's browser process, as the runtime reports it.
+class FakeBrowserExitArgs final : public Object<wv::ICoreWebView2BrowserProcessExitedEventArgs> {
+ public:
+  explicit FakeBrowserExitArgs(wv::COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind) : kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessExitKind(wv::COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND* kind) override {
+    *kind = kind_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_BrowserProcessId(UINT32* id) override {
+    *id = 4242;
+    return S_OK;
+  }
+
+ private:
+  wv::COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind_;
 };
 
 // Every settings interface up to the ninth, as a current runtime has them; a runtime without
@@ -1020,24 +1098,52 @@ class FakeController final : public Object<wv::ICoreWebView2Controller4> {
   FakeWebView* view_;
 };
 
-class FakeEnvironment final : public Object<wv::ICoreWebView2Environment> {
+// Every environment interface up to the fifth, which reports the end of its browser process; a
+// runtime without it answers only the first.
+class FakeEnvironment final : public Object<wv::ICoreWebView2Environment5> {
  public:
+  ~FakeEnvironment() override {
+    for (auto*& handler : exit_handlers_) release(handler);
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    static constexpr GUID kChain[] = {wv::ICoreWebView2Environment::kIid, wv::ICoreWebView2Environment2::kIid,
+                                      wv::ICoreWebView2Environment3::kIid, wv::ICoreWebView2Environment4::kIid,
+                                      wv::ICoreWebView2Environment5::kIid};
+    bool known = IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, kChain[0]);
+    for (int number = 2; number <= 5 && !known; ++number) {
+      if (lacks(("ICoreWebView2Environment" + std::to_string(number)).c_str())) break;
+      known = IsEqualGUID(iid, kChain[number - 1]);
+    }
+    if (!known) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<wv::ICoreWebView2Environment5*>(this);
+    AddRef();
+    return S_OK;
+  }
+
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND, wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     if (handler == nullptr) return E_POINTER;
-    handler->AddRef();
-    run_later([handler] {
-      auto* view = new FakeWebView;
-      release(g_view);
-      g_view = view;
-      view->AddRef();
-      auto* controller = new FakeController(view);
-      view->Release();
-      handler->Invoke(S_OK, controller);
-      controller->Release();
-      handler->Release();
-    });
-    return S_OK;
+    ++g_creations.controllers;
+    return fail_or_continue<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, wv::ICoreWebView2Controller>(
+        g_controller_failures, handler, [handler] {
+          handler->AddRef();
+          run_later([handler] {
+            auto* view = new FakeWebView;
+            release(g_view);
+            g_view = view;
+            view->AddRef();
+            auto* controller = new FakeController(view);
+            view->Release();
+            handler->Invoke(S_OK, controller);
+            controller->Release();
+            handler->Release();
+          });
+        });
   }
   HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                       wv::ICoreWebView2WebResourceResponse** response) override {
@@ -1053,11 +1159,66 @@ class FakeEnvironment final : public Object<wv::ICoreWebView2Environment> {
   QV_FAKE_ABSENT(add_NewBrowserVersionAvailable,
                  (wv::ICoreWebView2NewBrowserVersionAvailableEventHandler*, EventRegistrationToken*))
   QV_FAKE_ABSENT(remove_NewBrowserVersionAvailable, (EventRegistrationToken))
+  QV_FAKE_ABSENT(CreateWebResourceRequest,
+                 (LPCWSTR, LPCWSTR, IStream*, LPCWSTR, wv::ICoreWebView2WebResourceRequest**))
+  QV_FAKE_ABSENT(CreateCoreWebView2CompositionController,
+                 (HWND, wv::ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler*))
+  QV_FAKE_ABSENT(CreateCoreWebView2PointerInfo, (wv::ICoreWebView2PointerInfo**))
+  QV_FAKE_ABSENT(GetAutomationProviderForWindow, (HWND, IUnknown**))
+  HRESULT STDMETHODCALLTYPE add_BrowserProcessExited(wv::ICoreWebView2BrowserProcessExitedEventHandler* handler,
+                                                     EventRegistrationToken* token) override {
+    if (handler == nullptr || token == nullptr) return E_POINTER;
+    handler->AddRef();
+    exit_handlers_.push_back(handler);
+    token->value = next_token_++;
+    exit_tokens_.push_back(token->value);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken token) override {
+    for (std::size_t i = 0; i < exit_tokens_.size(); ++i) {
+      if (exit_tokens_[i] != token.value) continue;
+      release(exit_handlers_[i]);
+      exit_handlers_.erase(exit_handlers_.begin() + static_cast<std::ptrdiff_t>(i));
+      exit_tokens_.erase(exit_tokens_.begin() + static_cast<std::ptrdiff_t>(i));
+      return S_OK;
+    }
+    return E_INVALIDARG;
+  }
+
+  // Raises the browser's end to every handler still registered; how many heard it.
+  int browser_exited(wv::COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind) {
+    const std::vector<wv::ICoreWebView2BrowserProcessExitedEventHandler*> handlers = exit_handlers_;
+    for (auto* handler : handlers) handler->AddRef();
+    for (auto* handler : handlers) {
+      auto* args = new FakeBrowserExitArgs(kind);
+      handler->Invoke(this, args);
+      args->Release();
+      handler->Release();
+    }
+    return static_cast<int>(handlers.size());
+  }
+  [[nodiscard]] int exit_handlers() const { return static_cast<int>(exit_handlers_.size()); }
+
+ private:
+  std::vector<wv::ICoreWebView2BrowserProcessExitedEventHandler*> exit_handlers_;
+  std::vector<INT64> exit_tokens_;
+  INT64 next_token_ = 1;
 };
 
 #undef QV_FAKE_ABSENT
 
-wv::ICoreWebView2Environment* make_working_environment() { return new FakeEnvironment; }
+// The environments made, the latest last; each stays alive for the test to raise its browser's end.
+std::vector<FakeEnvironment*>& environments() {
+  static std::vector<FakeEnvironment*> all;
+  return all;
+}
+
+wv::ICoreWebView2Environment* make_working_environment() {
+  auto* environment = new FakeEnvironment;
+  environment->AddRef();
+  environments().push_back(environment);
+  return environment;
+}
 
 // Answers handed out to the test stay valid until the next call of the same export.
 const char* keep(std::string& slot, const nlohmann::json& value) {
@@ -1098,7 +1259,8 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateCoreWebView2EnvironmentWit
           {"browser_folder", text_or_null(browser_folder)},
           {"user_data_folder", text_or_null(user_data_folder)},
           {"options", describe_options(options)}});
-  return start_creation(handler);
+  return start_creation(handler, {{"user_data_folder", text_or_null(user_data_folder)},
+                                  {"options", describe_options(options)}});
 }
 
 __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
@@ -1109,7 +1271,8 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOpti
           {"runtime_kind", static_cast<int>(kind)},
           {"user_data_folder", text_or_null(user_data_folder)},
           {"options", describe_options(options)}});
-  return start_creation(handler);
+  return start_creation(handler, {{"user_data_folder", text_or_null(user_data_folder)},
+                                  {"options", describe_options(options)}});
 }
 
 
@@ -1253,6 +1416,45 @@ __declspec(dllexport) bool qv_fake_runtime_process_failed(int kind, int reason) 
   g_view->failed_handler_->Invoke(g_view, args);
   args->Release();
   return true;
+}
+
+// Plans failures of the next creations: {"environment": [...], "controller": [...]}, each entry
+// {"result": HRESULT, "returned": bool} (returned: at once from the call; otherwise through the
+// completion handler, later). Replaces what was planned before.
+__declspec(dllexport) void qv_fake_runtime_fail_creations(const char* plan_json) {
+  const auto plan = nlohmann::json::parse(plan_json);
+  const auto read = [&plan](const char* stage) {
+    std::vector<PlannedFailure> failures;
+    for (const auto& entry : plan.value(stage, nlohmann::json::array())) {
+      failures.push_back({.result = static_cast<HRESULT>(entry.at("result").get<long long>()),
+                          .returned = entry.value("returned", false)});
+    }
+    return failures;
+  };
+  g_environment_failures = read("environment");
+  g_controller_failures = read("controller");
+}
+
+// {"environments": creations asked for, "controllers": likewise, "environment_requests": [{"user_data_folder",
+// "options"}], "failures_left": planned failures not used yet, "exit_handlers": handlers on the latest
+// environment (null before any)}
+__declspec(dllexport) const char* qv_fake_runtime_creations() {
+  static std::string slot;
+  const auto& made = environments();
+  return keep(slot, {{"environments", g_creations.environments},
+                     {"controllers", g_creations.controllers},
+                     {"environment_requests", g_creations.environment_requests},
+                     {"failures_left", g_environment_failures.size() + g_controller_failures.size()},
+                     {"exit_handlers", made.empty() ? nlohmann::json() : nlohmann::json(made.back()->exit_handlers())}});
+}
+
+// Raises BrowserProcessExited on the environment made `back` creations ago (0: the latest) with the
+// exit's kind (0 normal, 1 failed); how many handlers heard it, -1 when there is no such environment.
+__declspec(dllexport) int qv_fake_runtime_browser_exited(int back, int kind) {
+  const auto& made = environments();
+  if (back < 0 || static_cast<std::size_t>(back) >= made.size()) return -1;
+  return made[made.size() - 1 - static_cast<std::size_t>(back)]->browser_exited(
+      static_cast<wv::COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND>(kind));
 }
 
 }  // extern "C"

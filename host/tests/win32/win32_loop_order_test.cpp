@@ -51,7 +51,7 @@ void post_items(int poster) {
 }  // namespace
 
 int main() {
-  if (auto ready = backend::initialise(); !ready) fail("initialise: " + ready.error());
+  if (auto ready = backend::initialise("uz.qorvelan.desktop.loop-order-test"); !ready) fail("initialise: " + ready.error());
   backend::run_loop([] {
     if (!backend::on_loop_thread()) fail("on_ready ran off the loop thread");
     for (int poster = 0; poster < kPosters; ++poster) {

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The shipped executable under Wine: without a web view runtime it shows the runtime-missing dialog and
 ends with status 101; with a stand-in runtime (a loader beside the executable, or a runtime registered
-for the user) it hands over the environment options and fails cleanly when the runtime does."""
+for the user) it hands over the environment options and fails cleanly when the runtime does, and a
+runtime that vanished before creation leads to the same dialog."""
 
 import json
 import os
@@ -124,8 +125,8 @@ class StandInRuntime(WineTestCase):
     def assert_data_folder(self, path):
         self.assertRegex(path, r"^C:\\users\\[^\\]+\\AppData\\Local\\uz\.qorvelan\.desktop$")
 
-    def program_copy_with_loader(self):
-        folder = self.scratch / "app"
+    def program_copy_with_loader(self, name="app"):
+        folder = self.scratch / name
         folder.mkdir()
         exe = folder / "qorvelan_desktop.exe"
         shutil.copy(Config.program, exe)
@@ -149,6 +150,18 @@ class StandInRuntime(WineTestCase):
         self.close_dialog(dialog)
         self.assert_ends_with_failure_line(program, "the WebView2 Runtime was not found")
         self.assertFalse(record.exists(), "no environment was asked for")
+
+    def test_a_runtime_that_vanished_before_creation_leads_to_the_dialog(self):
+        for name, code in (("file not found", "0x80070002"), ("product uninstalled", "0x8007064E")):
+            with self.subTest(name):
+                (self.scratch / "runtime-record.json").unlink(missing_ok=True)
+                program, record = self.run_with_record(
+                    self.program_copy_with_loader(name.replace(" ", "-")),
+                    env={"QV_FAKE_RUNTIME_CREATION_FAILURE": code}, name="vanished-" + name.replace(" ", "-"))
+                dialog = self.wait_for_dialog(program)
+                self.close_dialog(dialog)
+                self.assert_ends_with_failure_line(program, "the WebView2 Runtime was not found")
+                self.assertTrue(record.exists(), "an environment was asked for first")
 
     def test_a_runtime_registered_for_the_user_is_used_through_its_client_dll(self):
         folder = self.scratch / "EdgeWebView" / "137.0.3296.44"

@@ -2,7 +2,8 @@
 // view, the content host, the bridge host (the run's key, a wrong key, preflight, malformed calls),
 // the fallback message transport, the rules for the program's own hosts, window events, the
 // navigation and new-window hooks, and what the window does when the page's process fails, a
-// top-level load fails or a certificate is not accepted, and where drops from outside go. Page calls
+// top-level load fails or a certificate is not accepted, where drops from outside go, creations
+// that fail and are tried again, and a new browser after the browser process ended. Page calls
 // go through the real dispatcher, so the key check and the permission table are the program's own;
 // process and load failures go through the program's own policy.
 
@@ -96,6 +97,26 @@ bool fake_message(const json& message, const std::string& source) {
   return raise != nullptr && raise(message.dump().c_str(), source.c_str());
 }
 
+// Plans failures of the next creations (see the stand-in's qv_fake_runtime_fail_creations).
+void fake_fail_creations(const json& plan) {
+  auto fail = fake_export<void (*)(const char*)>("qv_fake_runtime_fail_creations");
+  ASSERT_NE(fail, nullptr);
+  fail(plan.dump().c_str());
+}
+
+json fake_creations() {
+  auto read = fake_export<const char* (*)()>("qv_fake_runtime_creations");
+  return read != nullptr ? json::parse(read()) : json();
+}
+
+// Raises the end of the browser process of the environment made `back` creations ago; how many
+// handlers heard it.
+int fake_browser_exited(int back = 0, webview2::COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND kind =
+                                          webview2::COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED) {
+  auto raise = fake_export<int (*)(int, int)>("qv_fake_runtime_browser_exited");
+  return raise != nullptr ? raise(back, static_cast<int>(kind)) : -1;
+}
+
 // The runtime without some of its later interfaces, while it lives.
 class WithoutInterfaces {
  public:
@@ -151,7 +172,7 @@ class WebViewLayer : public ::testing::Test {
   static void SetUpTestSuite() {
     static bool loop_ready = false;
     if (!loop_ready) {
-      auto ready = backend::initialise();
+      auto ready = backend::initialise("uz.qorvelan.desktop.web-view-test");
       ASSERT_TRUE(ready) << ready.error();
       loop_ready = true;
     }
@@ -212,6 +233,12 @@ class WebViewLayer : public ::testing::Test {
 
   // The web view of a hidden window opened on `address`.
   void open(const char* address) {
+    auto view = try_open(address);
+    ASSERT_TRUE(view) << view.error();
+    view_ = std::move(*view);
+  }
+
+  tl::expected<std::unique_ptr<EmbeddedView>, std::string> try_open(const char* address) {
     static const bool registered = [] {
       WNDCLASSEXW window_class{};
       window_class.cbSize = sizeof window_class;
@@ -220,11 +247,11 @@ class WebViewLayer : public ::testing::Test {
       window_class.lpszClassName = L"QvWebViewTestParent";
       return ::RegisterClassExW(&window_class) != 0;
     }();
-    ASSERT_TRUE(registered);
+    if (!registered) return tl::unexpected(std::string("the parent's class cannot be registered"));
     // A message-only parent: the stand-in draws nothing, so no display is needed.
     parent_ = ::CreateWindowExW(0, L"QvWebViewTestParent", L"parent", 0, 0, 0, 640, 480, HWND_MESSAGE, nullptr,
                                 ::GetModuleHandleW(nullptr), nullptr);
-    ASSERT_NE(parent_, nullptr);
+    if (parent_ == nullptr) return tl::unexpected(std::string("no parent window"));
 
     WindowOptions options;
     options.label = "main";
@@ -253,9 +280,20 @@ class WebViewLayer : public ::testing::Test {
         .call_key = kKey,
         .content = desktop::builtin_content_handler(definition::frontend_files(), &served_scheme_origin),
     };
-    auto view = create_embedded_view(parent_, options, services);
-    ASSERT_TRUE(view) << view.error();
-    view_ = std::move(*view);
+    return create_embedded_view(parent_, options, services);
+  }
+
+  void close() {
+    view_.reset();
+    if (parent_ != nullptr) ::DestroyWindow(std::exchange(parent_, nullptr));
+  }
+
+  // The stand-in is loaded with the process's first window; a test that plans its creations needs it
+  // loaded before.
+  void load_stand_in() {
+    if (!fake_creations().is_null()) return;
+    open(kServiceAddress);
+    close();
   }
 
   json calls() const {
@@ -1204,6 +1242,222 @@ TEST_F(WebViewLayer, AnOlderRuntimeKeepsItsOwnCertificateAndDropHandlingAndFaile
   ASSERT_EQ(heard->size(), 1u);
   EXPECT_EQ(heard->front().kind, LoadFailureKind::tls);
   EXPECT_EQ(fake_state()["navigations"].size(), 2u);
+}
+
+// ---- Making the browser: failed creations are tried again ------------------------------------------
+
+constexpr HRESULT kInvalidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
+json failures(int count, HRESULT result, bool returned) {
+  json list = json::array();
+  for (int i = 0; i < count; ++i) list.push_back({{"result", result}, {"returned", returned}});
+  return list;
+}
+
+TEST_F(WebViewLayer, ACreationThatFailsIsTriedAgainFromANewEnvironmentUntilItSucceeds) {
+  struct Case {
+    const char* name;
+    json plan;
+    int environments;  // asked for in all
+    int controllers;
+  } const cases[] = {
+      {"an environment reported failed twice", {{"environment", failures(2, E_FAIL, false)}}, 3, 1},
+      {"an environment refused at once", {{"environment", failures(1, E_OUTOFMEMORY, true)}}, 2, 1},
+      {"a controller reported failed twice",
+       {{"controller", failures(2, HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION), false)}}, 3, 3},
+      {"a controller refused at once, then an environment", {{"controller", failures(1, E_FAIL, true)},
+                                                              {"environment", failures(1, E_FAIL, false)}}, 3, 2},
+  };
+  load_stand_in();
+  for (const Case& c : cases) {
+    fake_fail_creations(c.plan);
+    const json start = fake_creations();
+    open(kServiceAddress);
+    const json after = fake_creations();
+    EXPECT_EQ(after["environments"].get<int>() - start["environments"].get<int>(), c.environments) << c.name;
+    EXPECT_EQ(after["controllers"].get<int>() - start["controllers"].get<int>(), c.controllers) << c.name;
+    EXPECT_EQ(after["failures_left"], 0) << c.name;
+    // Every try on the same folder with the same options.
+    const json& requests = after["environment_requests"];
+    for (std::size_t i = requests.size() - static_cast<std::size_t>(c.environments); i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i], requests.back()) << c.name;
+    }
+    // The window got the last try's view, set up in full.
+    EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress})) << c.name;
+    EXPECT_EQ(fake_state()["scripts_when_navigated"], 4) << c.name;
+    close();
+  }
+}
+
+TEST_F(WebViewLayer, ACreationIsGivenUpAfterTheLastTryOrAtOnceWhenNoTryCanHelp) {
+  load_stand_in();
+  struct Case {
+    const char* name;
+    json plan;
+    int environments;
+    std::string error;
+  } const cases[] = {
+      {"a folder in use with other options", {{"environment", failures(1, kInvalidState, false)}}, 1,
+       "cannot create the web view environment: "},
+      {"the same, from the controller", {{"controller", failures(1, kInvalidState, false)}}, 1,
+       "cannot create the web view: "},
+      {"a window gone before its view", {{"controller", failures(1, E_ABORT, true)}}, 1, "cannot create the web view: "},
+      {"a failure on every try", {{"environment", failures(3, E_ACCESSDENIED, false)}}, 3,
+       "cannot create the web view environment: "},
+  };
+  for (const Case& c : cases) {
+    fake_fail_creations(c.plan);
+    const int start = fake_creations()["environments"];
+    auto view = try_open(kServiceAddress);
+    ASSERT_FALSE(view) << c.name;
+    EXPECT_EQ(view.error().rfind(c.error, 0), 0u) << c.name << ": " << view.error();
+    EXPECT_EQ(fake_creations()["environments"].get<int>() - start, c.environments) << c.name;
+    ::DestroyWindow(std::exchange(parent_, nullptr));
+  }
+  fake_fail_creations(json::object());
+}
+
+// ---- A new browser after the browser process ended -------------------------------------------------
+
+// The window's hook as the program has it, on a clock the test moves.
+struct FakeClockPolicy {
+  shell::WebProcessCrashPolicy policy;
+  shell::RecoveryClock::time_point now{std::chrono::hours(1)};
+  std::vector<WebProcessGone> heard;
+  std::vector<std::string> lines;
+};
+
+WebProcessGoneHook program_policy(const std::shared_ptr<FakeClockPolicy>& clock) {
+  return [clock](const WebProcessGone& gone) {
+    clock->heard.push_back(gone);
+    auto decision = shell::decide_web_process_gone(gone, clock->policy, clock->now);
+    if (decision.line) clock->lines.push_back(*decision.line);
+    return decision.recovery;
+  };
+}
+
+// The browser made `environments`-th has its web view set up and has loaded its first document.
+bool new_browser_shown(int environments) {
+  const json made = fake_creations();
+  return made["environments"] == environments && made["exit_handlers"] == 1 && fake_state()["navigations"].size() == 1u;
+}
+
+TEST_F(WebViewLayer, AnEndedBrowserIsMadeAgainWithTheSameFolderAndOptionsAndThenTheStoppedPage) {
+  auto clock = std::make_shared<FakeClockPolicy>();
+  on_web_process_gone_ = program_policy(clock);
+  const std::string page = std::string(kServiceAddress) + "imtihon?bilet=3";
+  open(page.c_str());
+  const json first = fake_creations();
+  EXPECT_EQ(first["exit_handlers"], 1);
+  const int environments = first["environments"];
+
+  // The page's process-failure event for the same end waits for the environment's: nothing is made yet.
+  ASSERT_TRUE(fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+                                  webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED));
+  EXPECT_TRUE(clock->heard.empty());
+
+  // The end is carried out from the loop, not inside the runtime's event.
+  ASSERT_EQ(fake_browser_exited(), 1);
+  EXPECT_TRUE(clock->heard.empty()) << "nothing was done inside the event";
+  ASSERT_TRUE(pump_until([&] { return new_browser_shown(environments + 1); }));
+  json made = fake_creations();
+  EXPECT_EQ(made["environments"], environments + 1);
+  EXPECT_EQ(made["environment_requests"].back(), first["environment_requests"].back()) << "same folder, same options";
+  EXPECT_EQ(fake_browser_exited(1), 0) << "the ended browser's handler is gone";
+  EXPECT_EQ(made["exit_handlers"], 1) << "the new one is watched";
+  ASSERT_EQ(clock->heard.size(), 1u);
+  EXPECT_EQ(clock->heard[0].address, page);
+  EXPECT_EQ(clock->heard[0].reason, WebProcessEnd::crashed);
+  EXPECT_EQ(clock->lines, std::vector<std::string>{"The page's web content process crashed; reloading " +
+                                                   std::string(kServiceAddress) + "imtihon"});
+  // The new web view is set up as the first was: scripts before its first document, the page again.
+  json state = fake_state();
+  EXPECT_EQ(state["scripts"].size(), 4u);
+  EXPECT_EQ(state["scripts_when_navigated"], 4);
+  EXPECT_EQ(state["navigations"], json::array({page}));
+  EXPECT_EQ(state["allow_external_drop"], false);
+  EXPECT_EQ(state["settings"].value("AreDevToolsEnabled", true), false);
+  EXPECT_EQ(state["filters"], json::parse(R"([{"uri": "*", "context": 0}])"));
+
+  // Again within the minute: a new browser shows the stopped page, served as the page's own document.
+  clock->now += std::chrono::seconds(30);
+  ASSERT_EQ(fake_browser_exited(), 1);
+  ASSERT_TRUE(pump_until([&] { return new_browser_shown(environments + 2); }));
+  state = fake_state();
+  EXPECT_EQ(state["navigations"], json::array({page}));
+  ASSERT_EQ(state["filters"].size(), 2u);
+  const json served = fake_exchange(fake_request(document_request(page)));
+  ASSERT_TRUE(served["response"].is_object());
+  EXPECT_EQ(served["response"]["body"], shell::page_stopped_html());
+  ASSERT_EQ(clock->lines.size(), 2u);
+  EXPECT_EQ(clock->lines[1], "The page's web content process crashed again within a minute; showing the error page "
+                             "for " + std::string(kServiceAddress) + "imtihon");
+
+  // The stopped page's own browser ending within the minute: no browser is made any more.
+  clock->now += std::chrono::seconds(30);
+  ASSERT_EQ(fake_browser_exited(), 1);
+  pump_for(200ms);
+  EXPECT_EQ(fake_creations()["environments"], environments + 2);
+  EXPECT_EQ(clock->heard.size(), 3u);
+  EXPECT_TRUE(fake_state()["closed"].get<bool>()) << "the ended browser's view is closed";
+  view_->fit(RECT{0, 0, 10, 10});  // a window without a browser still takes its calls
+  view_->set_visible(false);
+  view_->take_focus();
+}
+
+TEST_F(WebViewLayer, AnEndPastTheHooksMinuteLoadsThePageAgainInsteadOfTheStoppedPage) {
+  auto clock = std::make_shared<FakeClockPolicy>();
+  on_web_process_gone_ = program_policy(clock);
+  open(kServiceAddress);
+  const int environments = fake_creations()["environments"];
+  for (int end = 1; end <= 3; ++end) {
+    clock->now += std::chrono::seconds(61);
+    ASSERT_EQ(fake_browser_exited(), 1);
+    ASSERT_TRUE(pump_until([&] { return new_browser_shown(environments + end); }));
+    EXPECT_EQ(fake_state()["filters"].size(), 1u) << "nothing armed to be served, end " << end;
+  }
+  EXPECT_EQ(clock->lines.size(), 3u);
+  for (const std::string& line : clock->lines) EXPECT_NE(line.find("; reloading "), std::string::npos) << line;
+}
+
+TEST_F(WebViewLayer, ABrowserThatCannotBeMadeAgainLeavesTheWindowEmptyAndAClosedWindowMakesNone) {
+  auto clock = std::make_shared<FakeClockPolicy>();
+  on_web_process_gone_ = program_policy(clock);
+  open(kServiceAddress);
+  const int environments = fake_creations()["environments"];
+
+  // Every try of the new browser fails: the window stays, without a web view.
+  fake_fail_creations({{"environment", failures(3, E_FAIL, false)}});
+  ASSERT_EQ(fake_browser_exited(), 1);
+  ASSERT_TRUE(pump_until([&] { return fake_creations()["environments"] == environments + 3; }));
+  pump_for(200ms);
+  EXPECT_EQ(fake_creations()["environments"], environments + 3);
+  view_->fit(RECT{0, 0, 10, 10});
+  close();
+
+  // The window closes while its new browser is on its way: nothing arrives afterwards.
+  clock->now += std::chrono::minutes(5);
+  open(kServiceAddress);
+  const int controllers = fake_creations()["controllers"];
+  ASSERT_EQ(fake_browser_exited(), 1);
+  ASSERT_TRUE(pump_until([&] { return fake_creations()["controllers"] == controllers + 1; }));
+  view_.reset();
+  pump_for(200ms);
+  EXPECT_EQ(fake_state()["navigations"], json::array()) << "the late browser loads nothing";
+}
+
+TEST_F(WebViewLayer, ARuntimeThatCannotReportItsBrowsersEndKeepsTheWindowAsItIs) {
+  const WithoutInterfaces older(L"ICoreWebView2Environment5");
+  auto clock = std::make_shared<FakeClockPolicy>();
+  on_web_process_gone_ = program_policy(clock);
+  open(kServiceAddress);
+  const int environments = fake_creations()["environments"];
+  EXPECT_EQ(fake_creations()["exit_handlers"], 0);
+  ASSERT_TRUE(fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED,
+                                  webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED));
+  pump_for(200ms);
+  EXPECT_EQ(fake_creations()["environments"], environments);
+  EXPECT_TRUE(clock->heard.empty());
 }
 
 // ---- The rules for the program's own hosts -------------------------------------------------------

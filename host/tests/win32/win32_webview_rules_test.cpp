@@ -1,6 +1,7 @@
 // The rules around the web view that need no runtime: version floor, runtime discovery through the
 // registry (with a stand-in runtime DLL), browser arguments, the dialog text, the data folder, and
-// what a failed process means and which requests a built-in page is served for.
+// what a failed process means and which requests a built-in page is served for, what a failed creation
+// and the end of the browser process lead to, and the runtime's library outliving its users.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,10 @@
 
 #include "base/utf.hpp"
 #include "desktop/webview_environment.hpp"
+#include "framework/hooks.hpp"
+#include "framework/win32/native_library.hpp"
+#include "framework/win32/webview/browser_exit.hpp"
+#include "framework/win32/webview/creation_retry.hpp"
 #include "framework/win32/webview/data_folder.hpp"
 #include "framework/win32/webview/environment_options.hpp"
 #include "framework/win32/webview/page_recovery.hpp"
@@ -119,6 +124,95 @@ TEST_F(RegisteredRuntime, TheMachineWideInstallationComesFirstAndTheUsersIsTheFa
     const auto runtime = find_runtime();
     ASSERT_TRUE(runtime.has_value());
     EXPECT_EQ(fs::path(runtime->description), fs::path(runtime_client_path(user_folder.wstring())));
+  }
+}
+
+// ---- The runtime's library ----------------------------------------------------------------------
+
+// A copy of the stand-in runtime under a name of its own, so no other test's load of it interferes.
+fs::path private_runtime_copy(const ScratchFolder& scratch, const wchar_t* name) {
+  const fs::path copy = scratch.path() / name;
+  fs::copy_file(fake_runtime_dll(), copy);
+  return copy;
+}
+
+TEST_F(RegisteredRuntime, APinnedLibraryStaysLoadedAfterItsLastReleaseAndAnotherDoesNot) {
+  struct Case {
+    const wchar_t* name;
+    bool pinned;
+  } const cases[] = {{L"pinned_runtime.dll", true}, {L"released_runtime.dll", false}};
+  for (const Case& c : cases) {
+    const fs::path path = private_runtime_copy(scratch, c.name);
+    {
+      NativeLibrary library = NativeLibrary::load_from_path(path.wstring());
+      ASSERT_TRUE(library);
+      if (c.pinned) {
+        EXPECT_TRUE(library.pin_for_process());
+      }
+      EXPECT_NE(::GetModuleHandleW(path.c_str()), nullptr);
+    }  // FreeLibrary here
+    EXPECT_EQ(::GetModuleHandleW(path.c_str()) != nullptr, c.pinned) << base::utf16_to_utf8_lossy(c.name);
+  }
+  EXPECT_FALSE(NativeLibrary().pin_for_process()) << "nothing loaded, nothing pinned";
+}
+
+// ---- A failed creation -------------------------------------------------------------------------
+
+TEST(CreationRetry, OnlyAFailureThatMayPassIsTriedAgainAndAVanishedRuntimeIsAMissingOne) {
+  using enum AfterCreationFailure;
+  static_assert(kCreationAttempts == 3);
+  struct Case {
+    HRESULT failure;
+    const char* name;
+    AfterCreationFailure after_first, after_second, after_last;
+  } const cases[] = {
+      {E_FAIL, "E_FAIL", try_again, try_again, give_up},
+      {E_ACCESSDENIED, "E_ACCESSDENIED", try_again, try_again, give_up},
+      {E_OUTOFMEMORY, "E_OUTOFMEMORY", try_again, try_again, give_up},
+      {HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION), "sharing violation", try_again, try_again, give_up},
+      {E_UNEXPECTED, "E_UNEXPECTED (no object)", try_again, try_again, give_up},
+      // Another process holds the data folder with other options: no try changes that.
+      {HRESULT_FROM_WIN32(ERROR_INVALID_STATE), "invalid state", give_up, give_up, give_up},
+      // The window went away before the creation finished.
+      {E_ABORT, "E_ABORT", give_up, give_up, give_up},
+      // The runtime went away between discovery and creation.
+      {HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "file not found", runtime_missing, runtime_missing,
+       runtime_missing},
+      {HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED), "product uninstalled", runtime_missing, runtime_missing,
+       runtime_missing},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(after_creation_failure(c.failure, 1), c.after_first) << c.name;
+    EXPECT_EQ(after_creation_failure(c.failure, 2), c.after_second) << c.name;
+    EXPECT_EQ(after_creation_failure(c.failure, kCreationAttempts), c.after_last) << c.name;
+  }
+  // The published codes, not look-alikes: a plain Windows error number is no HRESULT.
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_INVALID_STATE), static_cast<HRESULT>(0x8007139F));
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), static_cast<HRESULT>(0x80070002));
+  EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_PRODUCT_UNINSTALLED), static_cast<HRESULT>(0x8007064E));
+  EXPECT_EQ(after_creation_failure(static_cast<HRESULT>(ERROR_FILE_NOT_FOUND), 1), AfterCreationFailure::try_again);
+}
+
+// ---- The end of the browser process ----------------------------------------------------------------
+
+TEST(BrowserExitRule, TheHooksAnswerDecidesWhatANewBrowserShowsUntilTheStoppedPageItselfEnds) {
+  using Action = PageRecovery::Action;
+  using enum AfterBrowserExit;
+  struct Case {
+    Action answer;
+    bool stopped_page_browser;
+    AfterBrowserExit expected;
+  } const cases[] = {
+      {Action::reload, false, load_page},
+      {Action::reload, true, load_page},  // a later end, past the hook's time: a fresh start
+      {Action::engine_default, false, load_page},
+      {Action::engine_default, true, load_page},
+      {Action::show_page, false, show_page},
+      {Action::show_page, true, stay_empty},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(after_browser_exit(c.answer, c.stopped_page_browser), c.expected)
+        << "answer " << static_cast<int>(c.answer) << ", stopped-page browser " << c.stopped_page_browser;
   }
 }
 

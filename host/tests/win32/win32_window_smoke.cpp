@@ -3,7 +3,8 @@
 // Never part of the shipped program: defining create_embedded_view here keeps the real web view out.
 //
 // Output on standard output, one line each:
-//   stub-web-view {"address": ..., "scripts": N}
+//   stub-web-view {"address": ..., "scripts": N, "taskbar_identity": {"value", "status"}}   as the window
+//                 is built; the identity as the system reads it back (value null when status is an error)
 //   probe {...}            geometry, title and styles of the window as created and shown
 //   probe {"smallest_client": ...}   after the test's signal: the client area when made tiny
 // The probe closes the window with WM_CLOSE once it has reported (and, when QV_SMOKE_CLOSE_SIGNAL names
@@ -23,6 +24,7 @@
 #include "base/utf.hpp"
 #include "definition/bundle_type.hpp"
 #include "framework/win32/embedded_view.hpp"
+#include "framework/win32/taskbar_identity.hpp"
 #include "shell/startup.hpp"
 
 namespace qv::framework::win32 {
@@ -41,8 +43,12 @@ class StandInView final : public EmbeddedView {
 
 tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HWND, const WindowOptions& options,
                                                                               const backend::WindowServices&) {
+  const auto identity = taskbar_identity();
   const nlohmann::json report = {{"address", std::string(options.address.href())},
-                                 {"scripts", options.init_scripts.size()}};
+                                 {"scripts", options.init_scripts.size()},
+                                 {"taskbar_identity",
+                                  {{"value", identity ? nlohmann::json(*identity) : nlohmann::json()},
+                                   {"status", identity ? S_OK : identity.error()}}}};
   base::write_to_stream(base::Stream::out, "stub-web-view " + report.dump() + "\n");
   return std::make_unique<StandInView>();
 }

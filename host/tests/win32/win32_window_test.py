@@ -4,6 +4,7 @@ client size and minimum at scale 1.0 and 1.5, centring on the primary monitor's 
 focus, the hidden start in auto-start mode, and exit status 0 when the window is closed."""
 
 import json
+import re
 import tempfile
 import unittest
 from pathlib import Path
@@ -30,14 +31,22 @@ def line_payload(lines, tag):
     return found[0]
 
 
+APP_ID = "uz.qorvelan.desktop"
+E_NOTIMPL = -2147467263
+# Wine's trace of its identity stubs: the setter's names the identifier it was given.
+IDENTITY_TRACE = re.compile(r'^(?:[0-9a-f]+:)?fixme:shcore:(?:Set|Get)CurrentProcessExplicitAppUserModelID (.*): stub$')
+SET_IDENTITY_TRACE = re.compile(r'^(?:[0-9a-f]+:)?fixme:shcore:SetCurrentProcessExplicitAppUserModelID L"([^"]*)": stub$')
+
+
 class SmokeRun:
     """Starts the smoke executable and keeps its window open until release() is called."""
 
-    def __init__(self, session, *args):
+    def __init__(self, session, *args, env=None):
         self.session = session
         self.signal = Path(tempfile.mkdtemp(prefix="qv-win32-smoke-")) / "close"
-        self.program = session.run(Config.smoke, *args, env={"QV_SMOKE_CLOSE_SIGNAL": windows_path(self.signal)},
-                                   name="smoke")
+        full_env = {"QV_SMOKE_CLOSE_SIGNAL": windows_path(self.signal)}
+        full_env.update(env or {})
+        self.program = session.run(Config.smoke, *args, env=full_env, name="smoke")
 
     def probe(self):
         def reported():
@@ -69,8 +78,18 @@ class WindowAtScale(unittest.TestCase):
     def physical(self, logical):
         return round(logical * self.scale)
 
+    def assert_taskbar_identity(self, read_back, stderr_lines):
+        """The process has the program's identity before its window is built: read back from the system,
+        or, where Wine keeps none (its getter answers E_NOTIMPL), from the trace of the setter's call."""
+        if read_back["status"] != E_NOTIMPL:
+            self.assertEqual((read_back["status"], read_back["value"]), (0, APP_ID))
+            return
+        calls = [m.group(1) for m in map(SET_IDENTITY_TRACE.match, stderr_lines) if m]
+        self.assertEqual(calls, [APP_ID], "set once, with the identifier")
+
     def test_immediate_start_shows_a_centred_window_and_closing_it_ends_with_status_0(self):
-        run = SmokeRun(self.session)
+        # Wine's trace of the identity's setter, for where Wine cannot give it back.
+        run = SmokeRun(self.session, env={"WINEDEBUG": "-all,fixme+shcore"})
         probe = run.probe()
         self.session.screenshot(f"window-{self.log_pixels}dpi")
         visible = self.session.find_windows("^" + WINDOW_TITLE.replace("'", ".") + "$")
@@ -114,8 +133,9 @@ class WindowAtScale(unittest.TestCase):
         self.assertIn(LINE_IMMEDIATE, lines)
         web_view = line_payload(lines, "stub-web-view")
         self.assertEqual(web_view["address"], "https://qorvelan.uz/")
+        self.assert_taskbar_identity(web_view["taskbar_identity"], run.program.stderr().splitlines())
         self.assertEqual(probe["bundle_type"], "msi", "the marker read from inside the running executable")
-        self.assertEqual(run.program.program_stderr_lines(), [])
+        self.assertEqual([l for l in run.program.program_stderr_lines() if not IDENTITY_TRACE.match(l)], [])
 
 
 class WindowAtScale150(WindowAtScale):

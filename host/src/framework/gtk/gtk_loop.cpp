@@ -27,7 +27,8 @@ gboolean run_queued(gpointer data) {
 
 }  // namespace
 
-tl::expected<void, std::string> initialise() {
+// Unused: GTK names the windows after the executable, as the installed desktop entry runs it.
+tl::expected<void, std::string> initialise(std::string_view /*identifier*/) {
   // A reader that went away must not kill the program with SIGPIPE; writes just fail.
   std::signal(SIGPIPE, SIG_IGN);
   if (!gtk_init_check(nullptr, nullptr)) {

@@ -1,5 +1,6 @@
 #pragma once
-// A loaded DLL and typed look-ups of its exports. The library stays loaded while the object lives.
+// A loaded DLL and typed look-ups of its exports. The library stays loaded while the object lives,
+// or for the rest of the process once pinned.
 
 #include <windows.h>
 
@@ -32,6 +33,16 @@ class NativeLibrary {
   // A system DLL by name, from the system folder only.
   static NativeLibrary load_system(const wchar_t* name) {
     return NativeLibrary(::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  }
+
+  // Keeps the DLL loaded until the process ends, whatever is released later. For a library whose own
+  // threads may still run when the process exits: unloading it under them would crash the exit. False
+  // when the system refused (the library then still lives as long as this object).
+  bool pin_for_process() const {
+    if (module_ == nullptr) return false;
+    HMODULE pinned = nullptr;
+    return ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                reinterpret_cast<LPCWSTR>(module_), &pinned) != FALSE;
   }
 
   [[nodiscard]] explicit operator bool() const { return module_ != nullptr; }

@@ -15,6 +15,7 @@
 #include "base/os_error.hpp"
 #include "framework/backend.hpp"
 #include "framework/win32/dpi.hpp"
+#include "framework/win32/taskbar_identity.hpp"
 #include "framework/win32/win32_state.hpp"
 
 namespace qv::framework::backend {
@@ -51,9 +52,11 @@ LRESULT CALLBACK loop_window_procedure(HWND window, UINT message, WPARAM wparam,
 
 }  // namespace
 
-tl::expected<void, std::string> initialise() {
-  // Before any window exists: the awareness decides the units of every size that follows.
+tl::expected<void, std::string> initialise(std::string_view identifier) {
+  // Before any window exists: the awareness decides the units of every size that follows, and the
+  // taskbar reads the identity when the first window appears.
   win32::become_per_monitor_dpi_aware();
+  if (auto identity = win32::set_taskbar_identity(identifier); !identity) return identity;
 
   // The web view and drag and drop need a single-threaded apartment on the loop thread.
   if (const HRESULT result = ::OleInitialize(nullptr); FAILED(result)) {

@@ -234,9 +234,11 @@ void PageRecoveryWatch::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
       return;
     case ProcessFailure::Effect::browser_gone:
       stop_retries();
-      base::write_line(base::Stream::err,
-                       "The web view's browser process ended; the window stays empty until the program is started "
-                       "again");
+      if (!browser_exit_handled_) {
+        base::write_line(base::Stream::err,
+                         "The web view's browser process ended; the window stays empty until the program is "
+                         "started again");
+      }
       return;
     case ProcessFailure::Effect::page_gone:
       break;

@@ -69,6 +69,10 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
   // is asked again (and shows the page with its next retry). The network's return is not watched.
   void apply(const PageRecovery& recovery, const std::string& address);
 
+  // The environment reports the browser's end and the window makes a new browser after it: the
+  // process-failure event for that end then says nothing of its own.
+  void leave_browser_exit_to_environment() { browser_exit_handled_ = true; }
+
  private:
   PageRecoveryWatch(com::ComPtr<webview2::ICoreWebView2> view, std::string start_address,
                     WebProcessGoneHook gone_hook, LoadFailedHook failed_hook);
@@ -94,6 +98,7 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
   EventRegistrationToken completed_token_{};
   EventRegistrationToken certificate_token_{};
   bool listening_ = false;
+  bool browser_exit_handled_ = false;
   com::ComPtr<webview2::ICoreWebView2_14> certificates_;  // null: the runtime cannot report them
 
   // The address each top-level load in progress asked for (the last hop of a redirect), by its id.

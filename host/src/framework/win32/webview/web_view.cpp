@@ -1,23 +1,30 @@
 // The system web view inside a Win32 window: environment, controller, settings, document scripts,
 // the navigation and new-window hooks, the page bridge, the window's drop target, and its size
-// following the window's.
+// following the window's. When the browser process ends, the window gets a new browser made the same
+// way.
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "base/os_error.hpp"
+#include "base/diagnostics.hpp"
 #include "base/utf.hpp"
+#include "framework/backend.hpp"
 #include "framework/win32/drop_target.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/message_pump.hpp"
+#include "framework/win32/webview/browser_creation.hpp"
+#include "framework/win32/webview/browser_exit.hpp"
 #include "framework/win32/webview/com_handler.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
 #include "framework/win32/webview/data_folder.hpp"
 #include "framework/win32/webview/environment_options.hpp"
+#include "framework/win32/webview/hresult_text.hpp"
 #include "framework/win32/webview/page_bridge.hpp"
 #include "framework/win32/webview/page_recovery.hpp"
 #include "framework/win32/webview/runtime_discovery.hpp"
@@ -36,84 +43,12 @@ using com::Handler;
 using namespace webview2;
 using webview::take_string;
 
-std::string hresult_text(HRESULT result) {
-  // Errors that wrap a Windows error code are reported with that code.
-  if (HRESULT_FACILITY(result) == FACILITY_WIN32) return base::os_error_text(HRESULT_CODE(result));
-  return base::os_error_text(static_cast<long>(result));
-}
-
 // Document-creation scripts also run in child frames; a script meant for the top frame only keeps out
 // of them by itself.
 std::wstring document_script(const InitScript& script) {
   std::wstring source = base::utf8_to_utf16_lossy(script.source);
   if (!script.top_frame_only) return source;
   return L"if (window.top === window) {\n" + source + L"\n}";
-}
-
-// Environments and controllers live in the runtime's DLL, so it stays loaded for the process.
-std::optional<webview::Runtime>& loaded_runtime() {
-  static std::optional<webview::Runtime> runtime;
-  return runtime;
-}
-
-template <class Result>
-struct Completion {
-  bool done = false;
-  HRESULT result = E_PENDING;
-  ComPtr<Result> value;
-};
-
-tl::expected<void, std::string> wait_for(const std::function<bool()>& done) {
-  if (!pump_messages_until(done)) {
-    return tl::unexpected(std::string("the event loop ended while the web view was being created"));
-  }
-  return {};
-}
-
-tl::expected<ComPtr<ICoreWebView2Environment>, std::string> create_environment(const webview::Runtime& runtime,
-                                                                              const std::wstring& data_folder,
-                                                                              const WebViewEnvironment& wanted) {
-  const auto options = webview::make_environment_options({
-      .additional_browser_arguments = base::utf8_to_utf16_lossy(wanted.browser_arguments),
-      .language = base::utf8_to_utf16_lossy(wanted.language),
-  });
-  auto completion = std::make_shared<Completion<ICoreWebView2Environment>>();
-  auto handler = Handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>::make(
-      [completion](HRESULT result, ICoreWebView2Environment* environment) {
-        completion->done = true;
-        completion->result = result;
-        completion->value = ComPtr<ICoreWebView2Environment>::retain(environment);
-        return S_OK;
-      });
-  const HRESULT started =
-      runtime.create_with_loader != nullptr
-          ? runtime.create_with_loader(nullptr, data_folder.c_str(), options.get(), handler.get())
-          : runtime.create_with_client(true, RuntimeKind::installed, data_folder.c_str(), options.get(), handler.get());
-  if (FAILED(started)) return tl::unexpected("cannot create the web view environment: " + hresult_text(started));
-  if (auto waited = wait_for([&] { return completion->done; }); !waited) return tl::unexpected(waited.error());
-  if (FAILED(completion->result) || !completion->value) {
-    return tl::unexpected("cannot create the web view environment: " + hresult_text(completion->result));
-  }
-  return completion->value;
-}
-
-tl::expected<ComPtr<ICoreWebView2Controller>, std::string> create_controller(
-    const ComPtr<ICoreWebView2Environment>& environment, HWND parent) {
-  auto completion = std::make_shared<Completion<ICoreWebView2Controller>>();
-  auto handler = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::make(
-      [completion](HRESULT result, ICoreWebView2Controller* controller) {
-        completion->done = true;
-        completion->result = result;
-        completion->value = ComPtr<ICoreWebView2Controller>::retain(controller);
-        return S_OK;
-      });
-  const HRESULT started = environment->CreateCoreWebView2Controller(parent, handler.get());
-  if (FAILED(started)) return tl::unexpected("cannot create the web view: " + hresult_text(started));
-  if (auto waited = wait_for([&] { return completion->done; }); !waited) return tl::unexpected(waited.error());
-  if (FAILED(completion->result) || !completion->value) {
-    return tl::unexpected("cannot create the web view: " + hresult_text(completion->result));
-  }
-  return completion->value;
 }
 
 void apply_settings(const ComPtr<ICoreWebView2>& view, const webview::WebViewSettings& wanted) {
@@ -171,59 +106,6 @@ void attach_hooks(const ComPtr<ICoreWebView2>& view, std::shared_ptr<const Hooks
   view->add_NewWindowRequested(new_window.get(), &token);
 }
 
-tl::expected<void, std::string> add_document_scripts(const ComPtr<ICoreWebView2>& view,
-                                                     const std::vector<InitScript>& scripts) {
-  struct Progress {
-    std::size_t pending = 0;
-    HRESULT first_failure = S_OK;
-  };
-  auto progress = std::make_shared<Progress>();
-  for (const InitScript& script : scripts) {
-    auto handler = Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::make(
-        [progress](HRESULT result, LPCWSTR) {
-          if (FAILED(result) && SUCCEEDED(progress->first_failure)) progress->first_failure = result;
-          --progress->pending;
-          return S_OK;
-        });
-    ++progress->pending;
-    if (const HRESULT started = view->AddScriptToExecuteOnDocumentCreated(document_script(script).c_str(),
-                                                                          handler.get());
-        FAILED(started)) {
-      --progress->pending;
-      return tl::unexpected("cannot add a document script: " + hresult_text(started));
-    }
-  }
-  // The first document must not load before every script is in place.
-  if (auto waited = wait_for([&] { return progress->pending == 0; }); !waited) return tl::unexpected(waited.error());
-  if (FAILED(progress->first_failure)) {
-    return tl::unexpected("cannot add a document script: " + hresult_text(progress->first_failure));
-  }
-  return {};
-}
-
-class WebView2View final : public EmbeddedView {
- public:
-  explicit WebView2View(ComPtr<ICoreWebView2Controller> controller) : controller_(std::move(controller)) {}
-  ~WebView2View() override {
-    drop_target_ = {};  // no drag reaches a closing view
-    recovery_.reset();  // its retries end with the view
-    controller_->Close();
-  }
-
-  void take_drops(DropTargetRegistration registration) { drop_target_ = std::move(registration); }
-  void take_recovery(std::shared_ptr<webview::PageRecoveryWatch> recovery) { recovery_ = std::move(recovery); }
-
-  void fit(const RECT& client_area) override { controller_->put_Bounds(client_area); }
-  void parent_moved() override { controller_->NotifyParentWindowPositionChanged(); }
-  void set_visible(bool visible) override { controller_->put_IsVisible(visible ? TRUE : FALSE); }
-  void take_focus() override { controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC); }
-
- private:
-  ComPtr<ICoreWebView2Controller> controller_;
-  DropTargetRegistration drop_target_;
-  std::shared_ptr<webview::PageRecoveryWatch> recovery_;
-};
-
 // Files dragged onto the window go to the window's own target, which tells the page through its
 // event system. The web view takes drops from outside itself unless told not to (a runtime without the
 // fourth controller interface cannot be told, and keeps them).
@@ -237,6 +119,283 @@ tl::expected<DropTargetRegistration, std::string> take_file_drops(HWND parent,
   return DropTargetRegistration::register_on(parent, target.get());
 }
 
+// Adds the scripts in their order; `added` runs once the runtime has taken every one (or one failed),
+// from the runtime's last completion.
+void add_document_scripts(const ComPtr<ICoreWebView2>& view, const std::vector<InitScript>& scripts,
+                          std::function<void(tl::expected<void, std::string>)> added) {
+  struct Progress {
+    std::size_t pending = 0;
+    bool all_started = false;
+    std::optional<std::string> failure;
+    std::function<void(tl::expected<void, std::string>)> added;
+
+    void settle() {
+      if (!all_started || pending > 0 || !added) return;
+      auto done = std::exchange(added, {});
+      if (failure) {
+        done(tl::unexpected(*failure));
+      } else {
+        done({});
+      }
+    }
+  };
+  auto progress = std::make_shared<Progress>();
+  progress->added = std::move(added);
+  for (const InitScript& script : scripts) {
+    auto handler = Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::make(
+        [progress](HRESULT result, LPCWSTR) {
+          if (FAILED(result) && !progress->failure) {
+            progress->failure = "cannot add a document script: " + webview::hresult_text(result);
+          }
+          --progress->pending;
+          progress->settle();
+          return S_OK;
+        });
+    ++progress->pending;
+    if (const HRESULT started = view->AddScriptToExecuteOnDocumentCreated(document_script(script).c_str(),
+                                                                          handler.get());
+        FAILED(started)) {
+      --progress->pending;
+      progress->failure = "cannot add a document script: " + webview::hresult_text(started);
+      break;
+    }
+  }
+  progress->all_started = true;
+  progress->settle();
+}
+
+webview::EnvironmentSettings environment_settings(const WebViewEnvironment& wanted) {
+  return {
+      .additional_browser_arguments = base::utf8_to_utf16_lossy(wanted.browser_arguments),
+      .language = base::utf8_to_utf16_lossy(wanted.language),
+  };
+}
+
+// Everything of one browser in the window. Destroying it closes that browser's web view.
+struct BrowserParts {
+  BrowserParts() = default;
+  BrowserParts(const BrowserParts&) = delete;
+  BrowserParts& operator=(const BrowserParts&) = delete;
+  ~BrowserParts() {
+    drops = {};          // no drag reaches a closing view
+    exit_watch.reset();  // closing it is no end to recover from
+    recovery.reset();    // its retries end with the view
+    if (controller) controller->Close();
+  }
+
+  ComPtr<ICoreWebView2Environment> environment;
+  ComPtr<ICoreWebView2Controller> controller;
+  ComPtr<ICoreWebView2> web_view;
+  std::shared_ptr<webview::PageRecoveryWatch> recovery;
+  DropTargetRegistration drops;
+  std::optional<webview::BrowserExitWatch> exit_watch;
+};
+
+// What a new browser shows first: its address loaded, or the hook's page served as that address.
+struct FirstPage {
+  std::string address;
+  std::optional<PageRecovery> served;
+};
+
+// The window's browser, and the next one when it ends. Loop thread only.
+class WindowBrowser : public std::enable_shared_from_this<WindowBrowser> {
+ public:
+  using Built = std::function<void(tl::expected<void, webview::CreationFailure>)>;
+
+  WindowBrowser(HWND parent, WindowOptions options, backend::WindowServices services, const webview::Runtime& runtime,
+                std::wstring data_folder)
+      : parent_(parent),
+        options_(std::move(options)),
+        services_(std::move(services)),
+        runtime_(runtime),
+        data_folder_(std::move(data_folder)) {}
+
+  // Makes a browser that shows `first`; `built` runs once from the loop, unless closed before.
+  void build(FirstPage first, Built built);
+  void close() {
+    creation_.reset();
+    parts_.reset();
+  }
+
+  void fit(const RECT& client_area) {
+    if (parts_) parts_->controller->put_Bounds(client_area);
+  }
+  void parent_moved() {
+    if (parts_) parts_->controller->NotifyParentWindowPositionChanged();
+  }
+  void set_visible(bool visible) {
+    visible_ = visible;
+    if (parts_) parts_->controller->put_IsVisible(visible ? TRUE : FALSE);
+  }
+  void take_focus() {
+    if (parts_) parts_->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  }
+
+ private:
+  tl::expected<std::unique_ptr<BrowserParts>, std::string> set_up(webview::CreatedBrowser created);
+  void scripts_added(const ICoreWebView2* view, const FirstPage& first, const Built& built,
+                     tl::expected<void, std::string> added);
+  void browser_exited();
+
+  HWND parent_;
+  WindowOptions options_;
+  backend::WindowServices services_;
+  const webview::Runtime& runtime_;
+  std::wstring data_folder_;
+  std::unique_ptr<BrowserParts> parts_;
+  std::shared_ptr<webview::BrowserCreation> creation_;
+  bool visible_ = true;
+  bool stopped_page_browser_ = false;  // this browser was made to show the hook's page after an end
+};
+
+void WindowBrowser::build(FirstPage first, Built built) {
+  std::weak_ptr<WindowBrowser> weak = weak_from_this();
+  auto on_created = [weak, first = std::move(first),
+                     built = std::move(built)](tl::expected<webview::CreatedBrowser, webview::CreationFailure> created) {
+    auto self = weak.lock();
+    if (!self) return;
+    self->creation_.reset();
+    if (!created) {
+      built(tl::unexpected(std::move(created.error())));
+      return;
+    }
+    auto parts = self->set_up(std::move(*created));
+    if (!parts) {
+      built(tl::unexpected(webview::CreationFailure{.runtime_missing = false, .text = parts.error()}));
+      return;
+    }
+    self->parts_ = std::move(*parts);
+    const ComPtr<ICoreWebView2> view = self->parts_->web_view;
+    // The page bridge goes first, so plug-in and window scripts can use it; the first document must
+    // not load before every script is in place.
+    std::vector<InitScript> scripts = webview::page_bridge_scripts(self->options_, self->services_);
+    scripts.insert(scripts.end(), self->options_.init_scripts.begin(), self->options_.init_scripts.end());
+    add_document_scripts(view, scripts, [weak, raw = view.get(), first, built](tl::expected<void, std::string> added) {
+      if (auto alive = weak.lock()) alive->scripts_added(raw, first, built, std::move(added));
+    });
+  };
+  creation_ = webview::BrowserCreation::start({.runtime = &runtime_,
+                                               .data_folder = data_folder_,
+                                               .settings = environment_settings(options_.environment),
+                                               .parent = parent_},
+                                              std::move(on_created));
+}
+
+void WindowBrowser::scripts_added(const ICoreWebView2* view, const FirstPage& first, const Built& built,
+                                  tl::expected<void, std::string> added) {
+  if (!parts_ || parts_->web_view.get() != view) return;  // closed, or that browser ended meanwhile
+  if (!added) {
+    built(tl::unexpected(webview::CreationFailure{.runtime_missing = false, .text = added.error()}));
+    return;
+  }
+  if (first.served) {
+    parts_->recovery->apply(*first.served, first.address);
+    built({});
+    return;
+  }
+  const std::wstring address = base::utf8_to_utf16_lossy(first.address);
+  if (const HRESULT navigated = parts_->web_view->Navigate(address.c_str()); FAILED(navigated)) {
+    built(tl::unexpected(webview::CreationFailure{
+        .runtime_missing = false, .text = "cannot load " + first.address + ": " + webview::hresult_text(navigated)}));
+    return;
+  }
+  built({});
+}
+
+tl::expected<std::unique_ptr<BrowserParts>, std::string> WindowBrowser::set_up(webview::CreatedBrowser created) {
+  auto parts = std::make_unique<BrowserParts>();
+  parts->environment = std::move(created.environment);
+  parts->controller = std::move(created.controller);
+  if (const HRESULT got = parts->controller->get_CoreWebView2(parts->web_view.put()); FAILED(got) || !parts->web_view) {
+    return tl::unexpected("cannot reach the web view: " + webview::hresult_text(got));
+  }
+  const ComPtr<ICoreWebView2>& web_view = parts->web_view;
+  if (!visible_) parts->controller->put_IsVisible(FALSE);
+  apply_settings(web_view, webview::kWindowWebViewSettings);
+  RECT client{};
+  if (::GetClientRect(parent_, &client) != FALSE) parts->controller->put_Bounds(client);
+  attach_hooks(web_view, std::make_shared<const Hooks>(Hooks{options_.on_navigation, options_.on_new_window}));
+  auto recovery = webview::PageRecoveryWatch::attach(web_view, options_);
+  if (!recovery) return tl::unexpected(recovery.error());
+  parts->recovery = std::move(*recovery);
+  if (auto attached = webview::attach_page_bridge(parts->environment, web_view, options_, services_, parts->recovery);
+      !attached) {
+    return tl::unexpected(attached.error());
+  }
+  auto drops = take_file_drops(parent_, parts->controller, web_view);
+  if (!drops) return tl::unexpected(drops.error());
+  parts->drops = std::move(*drops);
+  std::weak_ptr<WindowBrowser> weak = weak_from_this();
+  parts->exit_watch = webview::BrowserExitWatch::attach(parts->environment, [weak] {
+    // The new browser is made from the loop, not inside the runtime's event.
+    (void)backend::post_to_loop([weak] {
+      if (auto self = weak.lock()) self->browser_exited();
+    });
+  });
+  if (parts->exit_watch) parts->recovery->leave_browser_exit_to_environment();
+  return parts;
+}
+
+void WindowBrowser::browser_exited() {
+  if (!parts_) return;  // closed, or its successor is being made already
+  std::string address = webview::page_address(parts_->web_view.get());
+  if (address.empty()) address = std::string(options_.address.href());
+  // To the window's hook it is the page's process that ended: its rule and its lines decide.
+  const PageRecovery answer =
+      options_.on_web_process_gone
+          ? options_.on_web_process_gone(WebProcessGone{.reason = WebProcessEnd::crashed, .address = address})
+          : PageRecovery{.action = PageRecovery::Action::reload};
+  parts_.reset();  // the ended browser's web view can do nothing more
+  const webview::AfterBrowserExit next = webview::after_browser_exit(answer.action, stopped_page_browser_);
+  if (next == webview::AfterBrowserExit::stay_empty) {
+    base::write_line(base::Stream::err,
+                     "The web view's browser process ended again; the window stays empty until the program is "
+                     "started again");
+    return;
+  }
+  stopped_page_browser_ = next == webview::AfterBrowserExit::show_page;
+  FirstPage first{.address = address, .served = std::nullopt};
+  if (stopped_page_browser_) first.served = answer;
+  std::weak_ptr<WindowBrowser> weak = weak_from_this();
+  build(std::move(first), [weak](tl::expected<void, webview::CreationFailure> built) {
+    if (!built) {
+      base::write_line(base::Stream::err, "cannot make the web view again: " + built.error().text +
+                                              "; the window stays empty until the program is started again");
+      return;
+    }
+    // The keyboard went with the ended web view; a window the user is in gives it to the new one.
+    auto self = weak.lock();
+    if (self && ::GetForegroundWindow() == ::GetAncestor(self->parent_, GA_ROOT)) self->take_focus();
+  });
+}
+
+class WebView2View final : public EmbeddedView {
+ public:
+  explicit WebView2View(std::shared_ptr<WindowBrowser> browser) : browser_(std::move(browser)) {}
+  ~WebView2View() override { browser_->close(); }
+
+  void fit(const RECT& client_area) override { browser_->fit(client_area); }
+  void parent_moved() override { browser_->parent_moved(); }
+  void set_visible(bool visible) override { browser_->set_visible(visible); }
+  void take_focus() override { browser_->take_focus(); }
+
+ private:
+  std::shared_ptr<WindowBrowser> browser_;
+};
+
+constexpr char kRuntimeNotFound[] = "the WebView2 Runtime was not found";
+
+// Found once for the process. Environments and controllers live in the runtime's DLL, and its own
+// threads may still run while the process exits: it is pinned, so nothing unloads it under them.
+std::optional<webview::Runtime>& loaded_runtime() {
+  static std::optional<webview::Runtime> runtime;
+  if (!runtime) {
+    runtime = webview::find_runtime();
+    if (runtime) runtime->library.pin_for_process();
+  }
+  return runtime;
+}
+
 }  // namespace
 
 tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HWND parent, const WindowOptions& options,
@@ -246,45 +405,27 @@ tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HW
   if (!data_folder) return tl::unexpected(data_folder.error());
 
   auto& runtime = loaded_runtime();
-  if (!runtime) runtime = webview::find_runtime();
   if (!runtime) {
     webview::show_runtime_missing_dialog();
-    return tl::unexpected(std::string("the WebView2 Runtime was not found"));
+    return tl::unexpected(std::string(kRuntimeNotFound));
   }
 
-  auto environment = create_environment(*runtime, *data_folder, options.environment);
-  if (!environment) return tl::unexpected(environment.error());
-  auto controller = create_controller(*environment, parent);
-  if (!controller) return tl::unexpected(controller.error());
-  auto view = std::make_unique<WebView2View>(*controller);
-
-  ComPtr<ICoreWebView2> web_view;
-  if (const HRESULT got = (*controller)->get_CoreWebView2(web_view.put()); FAILED(got) || !web_view) {
-    return tl::unexpected("cannot reach the web view: " + hresult_text(got));
+  auto browser = std::make_shared<WindowBrowser>(parent, options, services, *runtime, std::move(*data_folder));
+  std::optional<tl::expected<void, webview::CreationFailure>> built;
+  browser->build({.address = std::string(options.address.href()), .served = std::nullopt},
+                 [&built](tl::expected<void, webview::CreationFailure> result) { built = std::move(result); });
+  if (!pump_messages_until([&built] { return built.has_value(); })) {
+    browser->close();
+    return tl::unexpected(std::string("the event loop ended while the web view was being created"));
   }
-  apply_settings(web_view, webview::kWindowWebViewSettings);
-  RECT client{};
-  if (::GetClientRect(parent, &client) != FALSE) view->fit(client);
-  attach_hooks(web_view, std::make_shared<const Hooks>(Hooks{options.on_navigation, options.on_new_window}));
-  auto recovery = webview::PageRecoveryWatch::attach(web_view, options);
-  if (!recovery) return tl::unexpected(recovery.error());
-  view->take_recovery(*recovery);
-  if (auto attached = webview::attach_page_bridge(*environment, web_view, options, services, *recovery); !attached) {
-    return tl::unexpected(attached.error());
+  if (!*built) {
+    browser->close();
+    if (!built->error().runtime_missing) return tl::unexpected(built->error().text);
+    // It went away between discovery and creation: the user is told as if it had never been there.
+    webview::show_runtime_missing_dialog();
+    return tl::unexpected(std::string(kRuntimeNotFound));
   }
-  auto drops = take_file_drops(parent, *controller, web_view);
-  if (!drops) return tl::unexpected(drops.error());
-  view->take_drops(std::move(*drops));
-  // The page bridge goes first, so plug-in and window scripts can use it.
-  std::vector<InitScript> scripts = webview::page_bridge_scripts(options, services);
-  scripts.insert(scripts.end(), options.init_scripts.begin(), options.init_scripts.end());
-  if (auto added = add_document_scripts(web_view, scripts); !added) return tl::unexpected(added.error());
-
-  const std::wstring address = base::utf8_to_utf16_lossy(options.address.href());
-  if (const HRESULT navigated = web_view->Navigate(address.c_str()); FAILED(navigated)) {
-    return tl::unexpected("cannot load " + std::string(options.address.href()) + ": " + hresult_text(navigated));
-  }
-  return view;
+  return std::make_unique<WebView2View>(std::move(browser));
 }
 
 }  // namespace qv::framework::win32

@@ -75,6 +75,10 @@ enum COREWEBVIEW2_BOUNDS_MODE : int {
   COREWEBVIEW2_BOUNDS_MODE_USE_RAW_PIXELS = 0,
   COREWEBVIEW2_BOUNDS_MODE_USE_RASTERIZATION_SCALE = 1,
 };
+enum COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND : int {
+  COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL = 0,
+  COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED = 1,
+};
 enum COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND : int {};
 enum COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT : int {};
 struct COREWEBVIEW2_COLOR {
@@ -89,6 +93,9 @@ enum COREWEBVIEW2_PDF_TOOLBAR_ITEMS : int {};
 // Parameter types of methods this program never calls.
 struct ICoreWebView2AcceleratorKeyPressedEventHandler;
 struct ICoreWebView2BasicAuthenticationRequestedEventHandler;
+struct ICoreWebView2BrowserProcessExitedEventHandler;
+struct ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler;
+struct ICoreWebView2PointerInfo;
 struct ICoreWebView2Certificate;
 struct ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler;
 struct ICoreWebView2ClientCertificateRequestedEventHandler;
@@ -159,6 +166,35 @@ QV_COM_METHOD(6, add_NewBrowserVersionAvailable,
               (ICoreWebView2NewBrowserVersionAvailableEventHandler * eventHandler, EventRegistrationToken* token))
 QV_COM_METHOD(7, remove_NewBrowserVersionAvailable, (EventRegistrationToken token))
 QV_COM_END(ICoreWebView2Environment, 8)
+
+// Each later environment interface continues the previous one's vtable; the fifth reports the end of
+// the environment's browser process.
+QV_COM_INTERFACE(ICoreWebView2Environment2, ICoreWebView2Environment, "41f3632b-5ef4-404f-ad82-2d606c5a9a21")
+QV_COM_METHOD(8, CreateWebResourceRequest,
+              (LPCWSTR uri, LPCWSTR Method, IStream* postData, LPCWSTR Headers,
+               ICoreWebView2WebResourceRequest** value))
+QV_COM_END(ICoreWebView2Environment2, 9)
+
+QV_COM_INTERFACE(ICoreWebView2Environment3, ICoreWebView2Environment2, "80a22ae3-be7c-4ce2-afe1-5a50056cdeeb")
+QV_COM_METHOD(9, CreateCoreWebView2CompositionController,
+              (HWND ParentWindow, ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler* handler))
+QV_COM_METHOD(10, CreateCoreWebView2PointerInfo, (ICoreWebView2PointerInfo * *value))
+QV_COM_END(ICoreWebView2Environment3, 11)
+
+QV_COM_INTERFACE(ICoreWebView2Environment4, ICoreWebView2Environment3, "20944379-6dcf-41d6-a0a0-abc0fc50de0d")
+QV_COM_METHOD(11, GetAutomationProviderForWindow, (HWND hwnd, IUnknown** value))
+QV_COM_END(ICoreWebView2Environment4, 12)
+
+QV_COM_INTERFACE(ICoreWebView2Environment5, ICoreWebView2Environment4, "319e423d-e0d7-4b8d-9254-ae9475de9b17")
+QV_COM_METHOD(12, add_BrowserProcessExited,
+              (ICoreWebView2BrowserProcessExitedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(13, remove_BrowserProcessExited, (EventRegistrationToken token))
+QV_COM_END(ICoreWebView2Environment5, 14)
+
+QV_COM_INTERFACE(ICoreWebView2BrowserProcessExitedEventArgs, IUnknown, "1f00663f-af8c-4782-9cdd-dd01c52e34cb")
+QV_COM_METHOD(3, get_BrowserProcessExitKind, (COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND * value))
+QV_COM_METHOD(4, get_BrowserProcessId, (UINT32 * value))
+QV_COM_END(ICoreWebView2BrowserProcessExitedEventArgs, 5)
 
 QV_COM_INTERFACE(ICoreWebView2EnvironmentOptions, IUnknown, "2fde08a8-1e9a-4766-8c05-95a9ceb9d1c5")
 QV_COM_METHOD(3, get_AdditionalBrowserArguments, (LPWSTR * value))
@@ -656,6 +692,11 @@ QV_COM_INTERFACE(ICoreWebView2ServerCertificateErrorDetectedEventHandler, IUnkno
                  "969b3a26-d85e-4795-8199-fef57344da22")
 QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args))
 QV_COM_END(ICoreWebView2ServerCertificateErrorDetectedEventHandler, 4)
+
+// The sender is the environment, not a web view.
+QV_COM_INTERFACE(ICoreWebView2BrowserProcessExitedEventHandler, IUnknown, "fa504257-a216-4911-a860-fe8825712861")
+QV_COM_METHOD(3, Invoke, (ICoreWebView2Environment * sender, ICoreWebView2BrowserProcessExitedEventArgs* args))
+QV_COM_END(ICoreWebView2BrowserProcessExitedEventHandler, 4)
 
 // ---- Loader exports --------------------------------------------------------------------------
 
