@@ -206,8 +206,9 @@ TEST(PageRecoveryRules, OnlyTheEndOfThePagesOwnProcessReachesTheHookAndTheBrowse
        Effect::page_gone, WebProcessEnd::crashed},
       {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY,
        Effect::page_gone, WebProcessEnd::exceeded_memory_limit},
+      // A busy page: only a long run of such reports fails it.
       {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE,
-       Effect::page_gone, WebProcessEnd::crashed},
+       Effect::page_busy, WebProcessEnd::unresponsive},
       {COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
        Effect::browser_gone, WebProcessEnd::crashed},
       {COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,

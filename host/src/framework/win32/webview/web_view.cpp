@@ -266,7 +266,7 @@ tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HW
   RECT client{};
   if (::GetClientRect(parent, &client) != FALSE) view->fit(client);
   attach_hooks(web_view, std::make_shared<const Hooks>(Hooks{options.on_navigation, options.on_new_window}));
-  auto recovery = webview::PageRecoveryWatch::attach(web_view, options);
+  auto recovery = webview::PageRecoveryWatch::attach(web_view, options, services.clock);
   if (!recovery) return tl::unexpected(recovery.error());
   view->take_recovery(*recovery);
   if (auto attached = webview::attach_page_bridge(*environment, web_view, options, services, *recovery); !attached) {
