@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -199,6 +200,11 @@ class WebViewLayer : public ::testing::Test {
                            .page_scripts = {},
                            .commands = [log](const CommandRequest& request) -> std::optional<CallAnswer> {
                              ++log->plugin_runs;
+                             // Answered once the test opens the gate: a call still being worked on.
+                             if (request.name == "inner_size") {
+                               log->gate.wait();
+                               return CallAnswer::success(json{{"width", 1200}});
+                             }
                              if (request.name != "title") return std::nullopt;
                              return CallAnswer::success("Fake title");
                            }}},
@@ -216,6 +222,7 @@ class WebViewLayer : public ::testing::Test {
   }
 
   void TearDown() override {
+    open_gate();  // no worker may wait for it once the test is over
     view_.reset();
     if (parent_ != nullptr) ::DestroyWindow(parent_);
   }
@@ -274,11 +281,18 @@ class WebViewLayer : public ::testing::Test {
     return log_->calls;
   }
 
+  void open_gate() {
+    if (!log_->gate_open.exchange(true)) log_->opener.set_value();
+  }
+
   struct Log {
     std::mutex mutex;
     json calls = json::array();
     std::vector<std::string> reports;
     std::atomic<int> plugin_runs{0};
+    std::promise<void> opener;
+    std::shared_future<void> gate = opener.get_future().share();
+    std::atomic<bool> gate_open{false};
   };
 
   static inline ScratchFolder* scratch_ = nullptr;
@@ -1270,17 +1284,22 @@ bool fake_content_loading(unsigned long long id) {
 TEST_F(WebViewLayer, ACallTheBridgeSendsAgainOverTheOtherTransportRunsOnceUntilANewDocument) {
   open(kLocalAddress);
   EXPECT_EQ(fake_state()["events"].value("ContentLoading", 0), 1);
-  json post = bridge_post("plugin%3Awindow%7Ctitle", kKey);
+  json post = bridge_post("plugin%3Awindow%7Cinner_size", kKey);
   post["headers"]["Qorvelan-Callback"] = "5000";
-  const json retry = message_call("plugin:window|title", json::object(), kKey, 5000);
+  const json retry = message_call("plugin:window|inner_size", json::object(), kKey, 5000);
 
-  // The request reached the host, then the bridge sent the call again as a message before the answer.
+  // The request reached the host, then the bridge sent the call again as a message while the command
+  // was still being worked on: both deliveries get the one run's answer.
   const int id = fake_request(post);
   ASSERT_TRUE(fake_message(retry, kLocalAddress));
+  pump_for(100ms);
+  EXPECT_FALSE(fake_exchange(id)["completed"].get<bool>());
+  EXPECT_TRUE(posted().empty());
+  open_gate();
   ASSERT_TRUE(pump_until([&] { return fake_exchange(id)["completed"].get<bool>() && posted().size() == 1; }));
   EXPECT_EQ(log_->plugin_runs.load(), 1);
-  EXPECT_EQ(fake_exchange(id)["response"]["body"], "\"Fake title\"");
-  EXPECT_EQ(json::parse(posted()[0]), json::parse(R"({"kind": "reply", "callback": 5000, "ok": true, "body": "Fake title"})"));
+  EXPECT_EQ(fake_exchange(id)["response"]["body"], R"({"width":1200})");
+  EXPECT_EQ(json::parse(posted()[0]), json::parse(R"({"kind": "reply", "callback": 5000, "ok": true, "body": {"width": 1200}})"));
 
   // Once answered, the same call again is told so and runs nothing.
   ASSERT_TRUE(fake_message(retry, kLocalAddress));
@@ -1298,7 +1317,7 @@ TEST_F(WebViewLayer, ACallTheBridgeSendsAgainOverTheOtherTransportRunsOnceUntilA
   ASSERT_TRUE(fake_content_loading(2001));
   ASSERT_TRUE(fake_message(retry, kLocalAddress));
   ASSERT_TRUE(pump_until([] { return posted().size() == 4; }));
-  EXPECT_EQ(json::parse(posted()[3])["body"], "Fake title");
+  EXPECT_EQ(json::parse(posted()[3])["body"], json({{"width", 1200}}));
   EXPECT_EQ(log_->plugin_runs.load(), 3);
 }
 

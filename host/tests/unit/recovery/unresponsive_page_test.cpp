@@ -37,7 +37,7 @@ TEST(UnresponsivePage, FailsThePageOnlyAfterTwentySecondsOfReportsInARow) {
       {"the page answering in between starts over",
        {{0s}, {5s}, {10s}, {12s, true}, {15s}, {20s}, {25s}, {30s}, {35s, false, true}}},
       {"after a failure the next report starts a new run",
-       {{0s}, {20s, false, true}, {25s}, {40s}, {45s, false, true}}},
+       {{0s}, {10s}, {20s, false, true}, {25s}, {35s}, {45s, false, true}}},
       {"a clock that goes back starts over", {{30s}, {10s}, {25s}, {30s, false, true}}},
   };
   for (const auto& c : cases) {
