@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/win32/network_list.hpp"
+#include "framework/win32/webview/com_object.hpp"
 
 namespace qv::framework::win32::testing {
 
@@ -37,24 +38,8 @@ inline void raise_connectivity(NLM_CONNECTIVITY connectivity) {
 
 namespace detail {
 
-class StandInConnectionPoint final : public IConnectionPoint {
+class StandInConnectionPoint final : public com::Object<IConnectionPoint> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    static constexpr GUID own = com::iid_of<IConnectionPoint>;
-    if (IsEqualGUID(iid, own) || IsEqualGUID(iid, IID_IUnknown)) {
-      *object = this;
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE GetConnectionInterface(IID* iid) override {
     *iid = com::iid_of<INetworkListManagerEvents>;
     return S_OK;
@@ -87,27 +72,10 @@ class StandInConnectionPoint final : public IConnectionPoint {
 
  private:
   std::vector<std::pair<DWORD, INetworkListManagerEvents*>> held_;  // by cookie, a reference each
-  ULONG references_ = 1;
 };
 
-class StandInManager final : public IConnectionPointContainer {
+class StandInManager final : public com::Object<IConnectionPointContainer> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    static constexpr GUID own = com::iid_of<IConnectionPointContainer>;
-    if (IsEqualGUID(iid, own) || IsEqualGUID(iid, IID_IUnknown)) {
-      *object = this;
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID iid, IConnectionPoint** point) override {
     static constexpr GUID events = com::iid_of<INetworkListManagerEvents>;
@@ -118,9 +86,6 @@ class StandInManager final : public IConnectionPointContainer {
     *point = new StandInConnectionPoint;
     return S_OK;
   }
-
- private:
-  ULONG references_ = 1;
 };
 
 }  // namespace detail
