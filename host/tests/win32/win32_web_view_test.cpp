@@ -1371,28 +1371,28 @@ TEST_F(WebViewLayer, ABusyPageIsReloadedOnlyAfterTwentySecondsOfReportsAndIsNoFi
 
 // ---- The network comes back --------------------------------------------------------------------------
 
-TEST_F(WebViewLayer, TheOfflinePageLoadsItsAddressAtOnceWhenTheNetworkComesBackAndTheWindowUnregistersAtClose) {
+TEST_F(WebViewLayer, TheOfflinePageLoadsItsAddressAtOnceWhenTheNetworkComesBackAndListensOnlyWhileShown) {
   on_load_failed_ = [](const LoadFailure& failure) { return shell::decide_load_failure(failure).recovery; };
   open(kServiceAddress);
-  ASSERT_EQ(testing::network_list().advised, 1);
+  const auto& network = testing::network_list();
   const auto navigations = [] { return fake_state()["navigations"].size(); };
-
-  // A normal page: connectivity changes load nothing.
-  testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_INTERNET);
-  EXPECT_EQ(navigations(), 1u);
-
   // The offline page, served as the failed address; its own timer is half a minute away.
-  const auto failed = fake_load_starts(kServiceAddress);
-  ASSERT_TRUE(fake_load_completes(failed, false, webview2::COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED));
-  ASSERT_EQ(navigations(), 2u);
-  const auto shown = fake_load_starts(kServiceAddress);
-  ASSERT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_object());
-  ASSERT_TRUE(fake_load_completes(shown, true, 0, 200));
+  const auto show_offline_page = [] {
+    ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,
+                                    webview2::COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED));
+    const auto shown = fake_load_starts(kServiceAddress);
+    ASSERT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_object());
+    ASSERT_TRUE(fake_load_completes(shown, true, 0, 200));
+  };
+  EXPECT_EQ(network.advised, 0) << "nothing of it on the way to the first page";
 
+  show_offline_page();
+  ASSERT_EQ(navigations(), 2u);
+  ASSERT_EQ(network.advised, 1);
   // The network is still gone, or only the machine itself is reachable: nothing.
   testing::raise_connectivity(NLM_CONNECTIVITY_DISCONNECTED);
-  testing::raise_connectivity(static_cast<NLM_CONNECTIVITY>(NLM_CONNECTIVITY_IPV4_NOTRAFFIC |
-                                                            NLM_CONNECTIVITY_IPV6_NOTRAFFIC));
+  testing::raise_connectivity(
+      static_cast<NLM_CONNECTIVITY>(NLM_CONNECTIVITY_IPV4_NOTRAFFIC | NLM_CONNECTIVITY_IPV6_NOTRAFFIC));
   EXPECT_EQ(navigations(), 2u);
   // Back: the address is loaded again at once, from the network.
   testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_LOCALNETWORK);
@@ -1400,15 +1400,41 @@ TEST_F(WebViewLayer, TheOfflinePageLoadsItsAddressAtOnceWhenTheNetworkComesBackA
   EXPECT_EQ(fake_state()["navigations"][2], kServiceAddress);
   EXPECT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_null());
 
-  // The load works: the page is a normal one again, and further changes load nothing.
-  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), true, 0, 200));
-  testing::raise_connectivity(NLM_CONNECTIVITY_IPV6_INTERNET);
-  EXPECT_EQ(navigations(), 3u);
+  // That load fails too: the page is shown again, with the same registration.
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,
+                                  webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT));
+  ASSERT_EQ(navigations(), 4u);
+  const auto shown_again = fake_load_starts(kServiceAddress);
+  ASSERT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_object());
+  ASSERT_TRUE(fake_load_completes(shown_again, true, 0, 200));
+  EXPECT_EQ(network.advised, 1);
+  EXPECT_EQ(network.unadvised, 0);
 
-  EXPECT_EQ(testing::network_list().unadvised, 0);
+  // Back once more, and this load works: a normal page, so no more listening, and later changes load
+  // nothing.
+  testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_INTERNET);
+  ASSERT_EQ(navigations(), 5u);
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), true, 0, 200));
+  EXPECT_EQ(network.unadvised, 1);
+  EXPECT_TRUE(network.sinks.empty());
+  testing::raise_connectivity(NLM_CONNECTIVITY_IPV6_INTERNET);
+  EXPECT_EQ(navigations(), 5u);
+
+  // Shown again, and the user goes on to another page before the network comes back: left alone.
+  show_offline_page();
+  ASSERT_EQ(network.advised, 2);
+  fake_set_source("https://qorvelan.uz/boshqa");
+  testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_INTERNET);
+  EXPECT_EQ(navigations(), 6u);
+  EXPECT_EQ(network.unadvised, 2);
+
+  // Shown once more when the window closes: the registration ends with it.
+  fake_set_source(kServiceAddress);
+  show_offline_page();
+  ASSERT_EQ(network.advised, 3);
   view_.reset();
-  EXPECT_EQ(testing::network_list().unadvised, 1);
-  EXPECT_TRUE(testing::network_list().sinks.empty());
+  EXPECT_EQ(network.unadvised, 3);
+  EXPECT_TRUE(network.sinks.empty());
 }
 
 TEST_F(WebViewLayer, WithoutANetworkListManagerTheOfflinePageStillRetriesOnItsTimer) {

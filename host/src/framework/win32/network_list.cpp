@@ -17,15 +17,19 @@ using com::ComPtr;
 // (a manager that does not call back on the registering thread).
 class ConnectivitySink final : public com::Object<INetworkListManagerEvents> {
  public:
+  using OnChange = ConnectivityWatch::OnChange;
+
   static ComPtr<INetworkListManagerEvents> make(ConnectivityWatch::OnChange on_change) {
     return ComPtr<INetworkListManagerEvents>::adopt(new ConnectivitySink(std::move(on_change)));
   }
 
   HRESULT STDMETHODCALLTYPE ConnectivityChanged(NLM_CONNECTIVITY connectivity) override {
+    // A copy: the report may end the watch, and the manager then lets go of this sink while it runs.
+    OnChange on_change = on_change_;
     if (backend::on_loop_thread()) {
-      deliver(on_change_, connectivity);
+      deliver(on_change, connectivity);
     } else {
-      (void)backend::post_to_loop([on_change = on_change_, connectivity] { deliver(on_change, connectivity); });
+      (void)backend::post_to_loop([on_change, connectivity] { deliver(on_change, connectivity); });
     }
     return S_OK;
   }

@@ -75,15 +75,13 @@ tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> PageRecoveryWatch:
                                                                  std::move(clock)));
   if (auto listening = watch->listen(); !listening) return tl::unexpected(listening.error());
   watch->watch_certificate_errors();
-  watch->watch_connectivity();
   return watch;
 }
 
-// For the window's whole life: a page shown meanwhile asks for the network's return or not.
-void PageRecoveryWatch::watch_connectivity() {
-  if (!on_load_failed_ && !on_web_process_gone_) return;  // no hook can ask for it
+// Only while a page that asks for it is shown: nothing of it on the way to the first page.
+std::unique_ptr<ConnectivityWatch> PageRecoveryWatch::watch_connectivity() {
   std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
-  connectivity_ = ConnectivityWatch::start([weak](NLM_CONNECTIVITY connectivity) {
+  return ConnectivityWatch::start([weak](NLM_CONNECTIVITY connectivity) {
     if (auto alive = weak.lock()) alive->on_connectivity(connectivity);
   });
 }
@@ -156,8 +154,7 @@ void PageRecoveryWatch::watch_certificate_errors() {
 }
 
 PageRecoveryWatch::~PageRecoveryWatch() {
-  connectivity_.reset();  // unregistered with the window
-  stop_retries();
+  stop_retries();  // unregistered from the network's events with the window at the latest
   disarm();
   if (certificates_) certificates_->remove_ServerCertificateErrorDetected(certificate_token_);
   if (!listening_) return;
@@ -287,6 +284,7 @@ void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& a
     case PageRecovery::Action::show_page:
       break;
   }
+  auto connectivity = std::move(connectivity_);  // kept while the page is shown again: no new registration
   stop_retries();
   if (!arm(address, recovery.html)) return;
   if (const HRESULT navigated = view_->Navigate(base::utf8_to_utf16_lossy(address).c_str()); FAILED(navigated)) {
@@ -302,9 +300,12 @@ void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& a
     });
     if (retry_timer_) retry_address_ = address;
   }
-  if (recovery.retry_when_online && connectivity_) {
-    retry_address_ = address;
-    retry_when_online_ = true;
+  if (recovery.retry_when_online) {
+    connectivity_ = connectivity ? std::move(connectivity) : watch_connectivity();
+    if (connectivity_) {
+      retry_address_ = address;
+      retry_when_online_ = true;
+    }
   }
 }
 
@@ -352,6 +353,7 @@ void PageRecoveryWatch::stop_retries() {
   retry_timer_.reset();
   retry_address_.clear();
   retry_when_online_ = false;
+  connectivity_.reset();  // unregistered as soon as no page waits for the network
 }
 
 void PageRecoveryWatch::retry_now() {

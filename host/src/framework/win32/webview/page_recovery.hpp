@@ -59,9 +59,9 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
  public:
   using Clock = std::function<UnresponsiveClock::time_point()>;
 
-  // Listens for the web view's process failures, completed loads and certificate errors, and for the
-  // system's connectivity changes. `options` supplies the hooks and the start address; `clock` (empty:
-  // the steady clock) times a page that does not answer.
+  // Listens for the web view's process failures, completed loads and certificate errors, and, while a
+  // shown page asks for it, for the system's connectivity changes. `options` supplies the hooks and the
+  // start address; `clock` (empty: the steady clock) times a page that does not answer.
   [[nodiscard]] static tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> attach(
       const com::ComPtr<webview2::ICoreWebView2>& view, const WindowOptions& options, Clock clock = {});
   ~PageRecoveryWatch();
@@ -84,7 +84,7 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
 
   tl::expected<void, std::string> listen();
   void watch_certificate_errors();
-  void watch_connectivity();
+  [[nodiscard]] std::unique_ptr<ConnectivityWatch> watch_connectivity();
   void on_connectivity(NLM_CONNECTIVITY connectivity);
   void page_gone(WebProcessEnd reason);
   void on_process_failed(webview2::ICoreWebView2ProcessFailedEventArgs* args);
@@ -122,7 +122,8 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
   // The address a shown page tries again; kept through the try, so a failed try is known as one.
   std::string retry_address_;
   bool retry_when_online_ = false;
-  std::unique_ptr<ConnectivityWatch> connectivity_;  // null: the system cannot report it
+  // While a shown page waits for the network; null otherwise, or when the system cannot report it.
+  std::unique_ptr<ConnectivityWatch> connectivity_;
 
   Clock clock_;
   UnresponsivePage unresponsive_;
