@@ -182,9 +182,9 @@ void PageRecoveryWatch::on_navigation_completed(ICoreWebView2NavigationCompleted
     }
   }
   if (address.empty()) address = page_address(view_.get());
-  unresponsive_.answered();  // a page process that completes a load answers
   BOOL success = FALSE;
   if (FAILED(args->get_IsSuccess(&success))) return;
+  if (success != FALSE) unresponsive_.answered();  // a page that loaded works
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   if (!success && FAILED(args->get_WebErrorStatus(&status))) status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   // The response's status comes with the second arguments interface, which an older runtime lacks.
