@@ -1,10 +1,12 @@
 // The web view layer against the stand-in runtime in its working mode: what it registers on the web
 // view, the content host, the bridge host (the run's key, a wrong key, preflight, malformed calls),
 // the fallback message transport, the rules for the program's own hosts, window events, the
-// navigation and new-window hooks, and what the window does when the page's process fails, a
-// top-level load fails or a certificate is not accepted, and where drops from outside go. Page calls
-// go through the real dispatcher, so the key check and the permission table are the program's own;
-// process and load failures go through the program's own policy.
+// navigation and new-window hooks with the hand-off carried out after the event, a call the bridge
+// sends twice, and what the window does when the page's process fails or stays busy, a top-level load
+// fails or a certificate is not accepted, when the network comes back (through a stand-in Network List
+// Manager), and where drops from outside go. Page calls go through the real dispatcher, so the key
+// check and the permission table are the program's own; process and load failures go through the
+// program's own policy.
 
 #include <gtest/gtest.h>
 
