@@ -1,9 +1,15 @@
-# qv_add_unit_test(name SOURCES ... LIBS ...): one GoogleTest executable, run natively or under Wine.
+# qv_add_unit_test(name SOURCES ... LIBS ... [RESOURCE_LOCK lock]): one GoogleTest executable, run natively
+# or under Wine. Tests of executables that name the same lock never run at the same time (they change
+# state the whole user shares, such as the registry of a Wine prefix).
 function(qv_add_unit_test name)
   if(NOT QORVELAN_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  set(_lock "")
+  if(ARG_RESOURCE_LOCK)
+    set(_lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main qv_warnings)
   target_compile_definitions(${name} PRIVATE
@@ -12,8 +18,8 @@ function(qv_add_unit_test name)
   if(CMAKE_CROSSCOMPILING)
     target_link_options(${name} PRIVATE -static)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-      TEST_PREFIX "wine." PROPERTIES LABELS "unit;wine")
+      TEST_PREFIX "wine." PROPERTIES LABELS "unit;wine" ${_lock})
   else()
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit ${_lock})
   endif()
 endfunction()
