@@ -3,6 +3,7 @@
 // (gtk/ on Linux, win32/ on Windows). All functions but post_to_loop and on_loop_thread must be
 // called on the loop thread.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -38,6 +39,8 @@ struct WindowServices {
   PageCallSink page_calls;  // receives every page call of the window's web view
   std::string call_key;     // the run's call key, written into the page bridge of every document
   SchemeHandler content;    // answers the content scheme (the built-in front-end)
+  // Times the page's recovery rules (how long a page has not answered); empty: the steady clock.
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 // Base address under which a registered scheme is reachable from pages, ending in "/"

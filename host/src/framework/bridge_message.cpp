@@ -49,15 +49,31 @@ tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& 
   return call;
 }
 
+namespace {
+
+std::optional<std::uint64_t> message_callback(const nlohmann::json& message) {
+  if (!message.is_object()) return std::nullopt;
+  const auto found = message.find("callback");
+  if (found == message.end() || !found->is_number_unsigned()) return std::nullopt;
+  return found->get<std::uint64_t>();
+}
+
+}  // namespace
+
 PageCall bridge_call_from_message(const nlohmann::json& message, std::size_t message_bytes) {
   auto decoded = decode_bridge_message(message, message_bytes);
-  if (decoded) return std::move(*decoded);
+  if (decoded) {
+    decoded->callback = message_callback(message);
+    return std::move(*decoded);
+  }
   std::string key;
   if (message.is_object()) {
     const auto found = message.find("key");
     if (found != message.end() && found->is_string()) key = found->get<std::string>();
   }
-  return refused_call(std::move(key), std::move(decoded.error()));
+  PageCall call = refused_call(std::move(key), std::move(decoded.error()));
+  call.callback = message_callback(message);
+  return call;
 }
 
 namespace {

@@ -117,8 +117,23 @@ tl::expected<PageCall, std::string> decode_bridge_request(const BridgeHttpReques
 
 PageCall bridge_call_from_request(const BridgeHttpRequest& request) {
   auto decoded = decode_bridge_request(request);
-  if (decoded) return std::move(*decoded);
-  return refused_call(std::string(request.key.value_or(std::string_view{})), std::move(decoded.error()));
+  PageCall call = decoded ? std::move(*decoded)
+                          : refused_call(std::string(request.key.value_or(std::string_view{})),
+                                         std::move(decoded.error()));
+  if (request.callback) call.callback = parse_callback_id(*request.callback);
+  return call;
+}
+
+std::optional<std::uint64_t> parse_callback_id(std::string_view text) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
 }
 
 BridgeHttpReply encode_bridge_answer(const CallAnswer& answer) {

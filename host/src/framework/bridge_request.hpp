@@ -3,6 +3,7 @@
 // whose path is the percent-encoded command, and the reply that settles the page's promise.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ struct BridgeHttpRequest {
   std::string_view path;  // "/" + percent-encoded command
   std::optional<std::string_view> content_type;
   std::optional<std::string_view> key;
+  std::optional<std::string_view> callback;  // the answer-callback header
   std::string_view body;
 };
 
@@ -61,6 +63,9 @@ struct BridgeHttpReply {
 [[nodiscard]] std::string command_name_too_long_refusal();
 [[nodiscard]] std::string arguments_too_long_refusal();
 [[nodiscard]] std::string arguments_not_object_refusal(const nlohmann::json& arguments);
+
+// A callback identifier as the bridge writes it: decimal digits, no sign, within 64 bits.
+[[nodiscard]] std::optional<std::uint64_t> parse_callback_id(std::string_view text);
 
 // The command name of a bridge path (without its leading "/"): every "%" must start a %XX sequence, and
 // the decoded name must be UTF-8 of 1 to kMaxCommandName bytes. Error: a text for the page.

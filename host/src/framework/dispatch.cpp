@@ -72,6 +72,10 @@ void Dispatcher::dispatch(PageCall call, Responder respond) const {
     report_("Page call dropped: the call key is missing or wrong");
     return;  // no answer: the page's promise stays pending
   }
+  // Only calls with the key count: no one without it can make the page's own call look like a repeat.
+  auto admitted = repeats_.admit(call, std::move(respond));
+  if (!admitted) return;
+  respond = std::move(*admitted);
   if (!call.refusal.empty()) {
     respond(CallAnswer::failure(call.refusal));
     return;

@@ -15,6 +15,7 @@
 #include "definition/application_context.hpp"
 #include "framework/acl.hpp"
 #include "framework/app.hpp"
+#include "framework/call_repeats.hpp"
 #include "framework/ipc.hpp"
 #include "framework/workers.hpp"
 #include "url/url.hpp"
@@ -45,7 +46,8 @@ struct DispatcherSetup {
 
 // Thread rules: dispatch() is called on the loop thread. Own commands are answered before it
 // returns; plug-in commands are answered later from a worker thread. The responder is called at most
-// once, and never for a dropped call.
+// once, and never for a dropped call. A call with the key that repeats an earlier call of its document
+// (call_repeats.hpp) is not run again.
 class Dispatcher {
  public:
   explicit Dispatcher(DispatcherSetup setup);
@@ -62,6 +64,7 @@ class Dispatcher {
   std::map<std::string, CommandHandler, std::less<>> plugins_;
   CommandHandler own_commands_;
   std::function<void(std::string_view)> report_;
+  mutable CallRepeats repeats_;  // loop thread only, as dispatch() is
   std::unique_ptr<WorkerPool> workers_;  // last: joined first, while the rest is still alive
 };
 

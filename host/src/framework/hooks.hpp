@@ -44,10 +44,11 @@ struct PageRecovery {
   bool retry_when_online = false;
 };
 
-// Why the web content process of the window ended.
+// Why the web content process of the window ended, or why its page counts as gone.
 enum class WebProcessEnd {
   crashed,
   exceeded_memory_limit,
+  unresponsive,  // the process lives on, but its page has not answered for a long time (no crash)
 };
 
 struct WebProcessGone {
@@ -85,5 +86,11 @@ struct DownloadEnd {
 using WebProcessGoneHook = std::function<PageRecovery(const WebProcessGone&)>;
 using LoadFailedHook = std::function<PageRecovery(const LoadFailure&)>;
 using DownloadEndedHook = std::function<void(const DownloadEnd&)>;
+
+// Runs `work` on the loop thread once the engine's event being handled has been answered; such work
+// runs in the order given. For what a hook decides but must not do inside the engine's handler, which
+// may not wait or run a loop of its own: a hand-off to the system, a window of the program's.
+// Loop thread only.
+void after_event(std::function<void()> work);
 
 }  // namespace qv::framework

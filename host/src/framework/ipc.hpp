@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -26,6 +27,12 @@ struct PageCall {
   // Set when the bridge could not decode the call: the page gets this text as the call's error, but
   // only once the key has been checked, so a caller without the key learns nothing.
   std::string refusal;
+  // The answer-callback identifier the call came with (each call of a document has its own); none when
+  // it carried no readable one.
+  std::optional<std::uint64_t> callback;
+  // Which document of the web view made the call, as the backend counts them (a new number for each new
+  // document); 0 when the backend does not count.
+  std::uint64_t document = 0;
 };
 
 // Success carries JSON (or bytes); failure carries the error text the page's promise rejects with.

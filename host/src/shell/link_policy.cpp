@@ -26,6 +26,10 @@ std::string line(std::string_view label, std::string_view value) {
 
 }  // namespace
 
+std::string hand_off_failure_line(std::string_view failure_label, std::string_view why) {
+  return line(failure_label, why);
+}
+
 bool is_service_host(std::string_view hostname, std::string_view service_domain) {
   // The same rule stops outside loads before they are sent; it must never differ from this one.
   return framework::host_within_domain(hostname, service_domain);
@@ -66,7 +70,7 @@ bool decide_navigation(const url::Url& address, std::string_view service_domain,
       return false;
     }
     env.info(line("Opening external URL in browser:", external));
-    if (auto opened = env.hand_off(external); !opened) env.failure(line("Failed to open external URL:", opened.error()));
+    env.hand_off(external, "Failed to open external URL:");
     return false;
   }
 
@@ -77,7 +81,7 @@ bool decide_navigation(const url::Url& address, std::string_view service_domain,
     env.failure(line("Failed to open URL in browser:", refusal));
     return false;
   }
-  if (auto opened = env.hand_off(text); !opened) env.failure(line("Failed to open URL in browser:", opened.error()));
+  env.hand_off(text, "Failed to open URL in browser:");
   return false;
 }
 
@@ -95,7 +99,7 @@ framework::NewWindowAnswer decide_new_window(const url::Url& address, std::strin
     return framework::NewWindowAnswer::deny;
   }
   env.info(line("Opening new window URL in system browser:", text));
-  if (auto opened = env.hand_off(text); !opened) env.failure(line("Failed to open new window URL:", opened.error()));
+  env.hand_off(text, "Failed to open new window URL:");
   return framework::NewWindowAnswer::deny;
 }
 

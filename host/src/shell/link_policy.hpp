@@ -22,8 +22,14 @@ class LinkEnv {
   virtual ~LinkEnv() = default;
   virtual void info(std::string_view line) = 0;     // one line to standard output, without the "[Qorvelan] "
   virtual void failure(std::string_view line) = 0;  // one line to standard error, likewise
-  virtual tl::expected<void, std::string> hand_off(std::string_view address) = 0;
+  // Hands `address` to the system; when the system refuses it, writes
+  // hand_off_failure_line(failure_label, why) as a failure line. The hooks call it last, so it may be
+  // carried out once the hook has returned.
+  virtual void hand_off(std::string_view address, std::string_view failure_label) = 0;
 };
+
+// "<label> <the system's text>".
+[[nodiscard]] std::string hand_off_failure_line(std::string_view failure_label, std::string_view why);
 
 // True when `hostname` is the service domain or one of its sub-domains (label boundary). An empty
 // host or an empty domain never matches.

@@ -1,16 +1,27 @@
 #include "shell/link_policy_env.hpp"
 
+#include <utility>
+
 #include "base/diagnostics.hpp"
 #include "desktop/open_external.hpp"
+#include "framework/hooks.hpp"
 
 namespace qv::shell {
+
+SystemLinkEnv::SystemLinkEnv(Opener open) : open_(std::move(open)) {
+  if (!open_) open_ = [](std::string_view address) { return desktop::open_external(address, std::nullopt); };
+}
 
 void SystemLinkEnv::info(std::string_view line) { base::write_line(base::Stream::out, line); }
 
 void SystemLinkEnv::failure(std::string_view line) { base::write_line(base::Stream::err, line); }
 
-tl::expected<void, std::string> SystemLinkEnv::hand_off(std::string_view address) {
-  return desktop::open_external(address, std::nullopt);
+void SystemLinkEnv::hand_off(std::string_view address, std::string_view failure_label) {
+  framework::after_event([open = open_, address = std::string(address), label = std::string(failure_label)] {
+    if (auto opened = open(address); !opened) {
+      base::write_line(base::Stream::err, hand_off_failure_line(label, opened.error()));
+    }
+  });
 }
 
 }  // namespace qv::shell

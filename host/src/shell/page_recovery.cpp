@@ -22,6 +22,7 @@ std::string_view without_query(std::string_view address) {
 std::string_view process_end_text(framework::WebProcessEnd reason) {
   switch (reason) {
     case framework::WebProcessEnd::exceeded_memory_limit: return "exceeded its memory limit";
+    case framework::WebProcessEnd::unresponsive: return "stopped responding";
     case framework::WebProcessEnd::crashed: break;
   }
   return "crashed";
@@ -63,6 +64,10 @@ RecoveryDecision decide_web_process_gone(const framework::WebProcessGone& gone, 
                                          RecoveryClock::time_point now) {
   const std::string what = "The page's web content process " + std::string(process_end_text(gone.reason));
   const std::string page = std::string(without_query(gone.address));
+  // A page that stopped answering is reloaded, but is no crash: it never makes a later crash the second.
+  if (gone.reason == framework::WebProcessEnd::unresponsive) {
+    return {.recovery = {.action = PageRecovery::Action::reload}, .line = what + "; reloading " + page};
+  }
   if (policy.on_end(now) == WebProcessCrashPolicy::Response::reload) {
     return {.recovery = {.action = PageRecovery::Action::reload}, .line = what + "; reloading " + page};
   }

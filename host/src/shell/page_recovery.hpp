@@ -1,6 +1,7 @@
 #pragma once
 // What the main window does when its page cannot be shown. The web content process ends: the page is
-// reloaded once, and if it ends again within a minute a built-in error page replaces it. The service
+// reloaded once, and if it ends again within a minute a built-in error page replaces it. A page that
+// stopped answering (the framework waits long before it says so) is reloaded and is no such end. The service
 // cannot be reached: a built-in page says so and loads the service again by itself. Pure decisions; the
 // caller supplies the clock and writes the line.
 

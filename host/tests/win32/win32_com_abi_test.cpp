@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "framework/win32/network_list.hpp"
 #include "framework/win32/webview/com_handler.hpp"
 #include "framework/win32/webview/environment_options.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
@@ -55,6 +56,8 @@ static_assert(published<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandl
 static_assert(published<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
     "6c4819f3-c9b7-4260-8127-c9f5bde7f68c", 4));
 static_assert(published<ICoreWebView2NavigationStartingEventHandler>("9adbe429-f36d-432b-9ddc-f8881fbd76e3", 4));
+static_assert(published<ICoreWebView2ContentLoadingEventArgs>("0c8a1275-9b6b-4901-87ad-70df25bafa6e", 5));
+static_assert(published<ICoreWebView2ContentLoadingEventHandler>("364471e7-f2be-4910-bdba-d72077d51c4b", 4));
 static_assert(published<ICoreWebView2NewWindowRequestedEventHandler>("d4c185fe-c81c-4989-97af-2d3fa7ab5651", 4));
 static_assert(published<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
     "b99369f3-9b11-47b5-bc6f-8e7895fcea17", 4));
@@ -163,6 +166,16 @@ TEST(ComDeclarations, GuidParserAgreesWithTheSystemsOwnIdentifiers) {
   EXPECT_TRUE(IsEqualGUID(parse_guid("00000000-0000-0000-c000-000000000046"), IID_IUnknown));
   EXPECT_TRUE(IsEqualGUID(parse_guid("0000000c-0000-0000-C000-000000000046"), IID_IStream));
   EXPECT_TRUE(IsEqualGUID(parse_guid("00000122-0000-0000-C000-000000000046"), IID_IDropTarget));
+}
+
+// The Network List Manager's interfaces come from the system's headers; the identifiers the program
+// asks for are its own, checked against the system's import library.
+TEST(ComDeclarations, TheNetworkListIdentifiersAreTheSystems) {
+  EXPECT_TRUE(IsEqualGUID(com::iid_of<IConnectionPointContainer>, IID_IConnectionPointContainer));
+  EXPECT_TRUE(IsEqualGUID(com::iid_of<IConnectionPoint>, IID_IConnectionPoint));
+  EXPECT_TRUE(IsEqualGUID(com::iid_of<INetworkListManagerEvents>, IID_INetworkListManagerEvents));
+  EXPECT_TRUE(IsEqualGUID(com::iid_of<INetworkListManager>, IID_INetworkListManager));
+  EXPECT_TRUE(IsEqualGUID(parse_guid("dcb00c01-570f-4a9b-8d69-199fdba5723b"), CLSID_NetworkListManager));
 }
 
 // ---- The compiler's vtable layout, read back -------------------------------------------------
@@ -283,6 +296,12 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2BrowserProcessExitedEventArgs::get_BrowserProcessExitKind), 3,
        "get_BrowserProcessExitKind"},
       {vtable_slot(&ICoreWebView2BrowserProcessExitedEventArgs::get_BrowserProcessId), 4, "get_BrowserProcessId"},
+      {vtable_slot(&ICoreWebView2::add_ContentLoading), 9, "add_ContentLoading"},
+      {vtable_slot(&ICoreWebView2ContentLoadingEventHandler::Invoke), 3, "content-loading handler Invoke"},
+      {vtable_slot(&INetworkListManagerEvents::ConnectivityChanged), 3, "ConnectivityChanged"},
+      {vtable_slot(&IConnectionPointContainer::FindConnectionPoint), 4, "FindConnectionPoint"},
+      {vtable_slot(&IConnectionPoint::Advise), 5, "Advise"},
+      {vtable_slot(&IConnectionPoint::Unadvise), 6, "Unadvise"},
       {vtable_slot(&IUnknown::Release), 2, "IUnknown::Release"},
   };
   for (const Expected& e : table) EXPECT_EQ(e.actual, e.published) << e.name;

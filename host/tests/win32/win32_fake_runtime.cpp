@@ -11,8 +11,9 @@
 // QV_FAKE_RUNTIME_MODE=working creates an environment, a controller and a web view that render
 // nothing but record what the program asks of them; the qv_fake_runtime_* exports at the end let a
 // test in the same process read that record and raise the web view's resource, message,
-// process-failure, navigation-starting, navigation-completed, certificate-error, new-window and
-// browser-process-exited events, fail the next creations with chosen errors, and count creations.
+// process-failure, navigation-starting, navigation-completed, content-loading, certificate-error,
+// new-window and browser-process-exited events, fail the next creations with chosen errors, and count
+// creations.
 // QV_FAKE_RUNTIME_WITHOUT names interfaces the working stand-in lacks, as an older runtime would
 // ("ICoreWebView2_14", "ICoreWebView2Controller4", "ICoreWebView2Settings5", "ICoreWebView2Environment5",
 // separated by commas).
@@ -767,6 +768,23 @@ class FakeCertificateErrorArgs final : public Object<wv::ICoreWebView2ServerCert
   int puts_ = 0;
 };
 
+// A new document of the load numbered `id` starts loading.
+class FakeContentLoadingArgs final : public Object<wv::ICoreWebView2ContentLoadingEventArgs> {
+ public:
+  explicit FakeContentLoadingArgs(UINT64 id) : id_(id) {}
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) override {
+    *value = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    *id = id_;
+    return S_OK;
+  }
+
+ private:
+  UINT64 id_;
+};
+
 // A page's request for a new window, and whether the handler took it over (no window opens).
 class FakeNewWindowArgs final : public AddressedArgs<wv::ICoreWebView2NewWindowRequestedEventArgs> {
  public:
@@ -802,6 +820,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
     for (auto*& handler : completed_handlers_) release(handler);
     release(certificate_handler_);
     release(new_window_handler_);
+    release(content_loading_handler_);
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
@@ -818,6 +837,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
   std::vector<wv::ICoreWebView2NavigationCompletedEventHandler*> completed_handlers_;
   wv::ICoreWebView2ServerCertificateErrorDetectedEventHandler* certificate_handler_ = nullptr;
   wv::ICoreWebView2NewWindowRequestedEventHandler* new_window_handler_ = nullptr;
+  wv::ICoreWebView2ContentLoadingEventHandler* content_loading_handler_ = nullptr;
   std::string source;
 
   HRESULT STDMETHODCALLTYPE get_Settings(wv::ICoreWebView2Settings** settings) override {
@@ -840,7 +860,10 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
     return add_handler(handler, navigation_handlers_, "NavigationStarting");
   }
   QV_FAKE_ABSENT(remove_NavigationStarting, (EventRegistrationToken))
-  QV_FAKE_ABSENT(add_ContentLoading, (wv::ICoreWebView2ContentLoadingEventHandler*, EventRegistrationToken*))
+  HRESULT STDMETHODCALLTYPE add_ContentLoading(wv::ICoreWebView2ContentLoadingEventHandler* handler,
+                                               EventRegistrationToken*) override {
+    return hold_handler(handler, content_loading_handler_, "ContentLoading");
+  }
   QV_FAKE_ABSENT(remove_ContentLoading, (EventRegistrationToken))
   QV_FAKE_ABSENT(add_SourceChanged, (wv::ICoreWebView2SourceChangedEventHandler*, EventRegistrationToken*))
   QV_FAKE_ABSENT(remove_SourceChanged, (EventRegistrationToken))
@@ -1401,6 +1424,16 @@ __declspec(dllexport) const char* qv_fake_runtime_new_window_requested(const cha
   if (g_view == nullptr) return keep(slot, nullptr);
   return keep(slot, raise_addressed<FakeNewWindowArgs>(g_view->new_window_handler_, uri, "handled",
                                                        &FakeNewWindowArgs::handled));
+}
+
+// Raises ContentLoading: the load numbered `id` has a new document, whose scripts start now. False when
+// no handler is registered.
+__declspec(dllexport) bool qv_fake_runtime_content_loading(unsigned long long id) {
+  if (g_view == nullptr || g_view->content_loading_handler_ == nullptr) return false;
+  auto* args = new FakeContentLoadingArgs(id);
+  g_view->content_loading_handler_->Invoke(g_view, args);
+  args->Release();
+  return true;
 }
 
 // The page the web view shows now, as when the user followed a link.

@@ -1,11 +1,12 @@
 // The web view layer against the stand-in runtime in its working mode: what it registers on the web
 // view, the content host, the bridge host (the run's key, a wrong key, preflight, malformed calls),
 // the fallback message transport, the rules for the program's own hosts, window events, the
-// navigation and new-window hooks, and what the window does when the page's process fails, a
-// top-level load fails or a certificate is not accepted, where drops from outside go, creations
-// that fail and are tried again, and a new browser after the browser process ended. Page calls
-// go through the real dispatcher, so the key check and the permission table are the program's own;
-// process and load failures go through the program's own policy.
+// navigation and new-window hooks with the hand-off carried out after the event, a call the bridge
+// sends twice, and what the window does when the page's process fails or stays busy, a top-level load
+// fails or a certificate is not accepted, when the network comes back (through a stand-in Network List
+// Manager), where drops from outside go, creations that fail and are tried again, and a new browser
+// after the browser process ended. Page calls go through the real dispatcher, so the key check and the
+// permission table are the program's own; process and load failures go through the program's own policy.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,17 +37,26 @@
 #include "desktop/content_scheme.hpp"
 #include "framework/backend.hpp"
 #include "framework/bridge_request.hpp"
+#include "framework/call_repeats.hpp"
 #include "framework/dispatch.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
 #include "shell/link_policy.hpp"
+#include "shell/link_policy_env.hpp"
 #include "shell/page_recovery.hpp"
 #include "url/url.hpp"
 #include "win32_dragged_files.hpp"
+#include "win32_network_list_stand_in.hpp"
 #include "win32_test_support.hpp"
 
 namespace qv::framework::win32 {
+
+// The program registers with the stand-in manager instead of the system's.
+HRESULT create_network_list_manager(IUnknown** manager) {
+  return testing::make_stand_in_network_list_manager(manager);
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -192,6 +203,7 @@ class WebViewLayer : public ::testing::Test {
   }
 
   void SetUp() override {
+    testing::network_list() = {};
     auto context = definition::make_application_context();
     ASSERT_TRUE(context) << context.error();
     context_ = std::make_shared<const definition::ApplicationContext>(std::move(*context));
@@ -210,6 +222,11 @@ class WebViewLayer : public ::testing::Test {
                            .page_scripts = {},
                            .commands = [log](const CommandRequest& request) -> std::optional<CallAnswer> {
                              ++log->plugin_runs;
+                             // Answered once the test opens the gate: a call still being worked on.
+                             if (request.name == "inner_size") {
+                               log->gate.wait();
+                               return CallAnswer::success(json{{"width", 1200}});
+                             }
                              if (request.name != "title") return std::nullopt;
                              return CallAnswer::success("Fake title");
                            }}},
@@ -227,6 +244,7 @@ class WebViewLayer : public ::testing::Test {
   }
 
   void TearDown() override {
+    open_gate();  // no worker may wait for it once the test is over
     view_.reset();
     if (parent_ != nullptr) ::DestroyWindow(parent_);
   }
@@ -279,6 +297,7 @@ class WebViewLayer : public ::testing::Test {
             },
         .call_key = kKey,
         .content = desktop::builtin_content_handler(definition::frontend_files(), &served_scheme_origin),
+        .clock = clock_,
     };
     return create_embedded_view(parent_, options, services);
   }
@@ -301,11 +320,18 @@ class WebViewLayer : public ::testing::Test {
     return log_->calls;
   }
 
+  void open_gate() {
+    if (!log_->gate_open.exchange(true)) log_->opener.set_value();
+  }
+
   struct Log {
     std::mutex mutex;
     json calls = json::array();
     std::vector<std::string> reports;
     std::atomic<int> plugin_runs{0};
+    std::promise<void> opener;
+    std::shared_future<void> gate = opener.get_future().share();
+    std::atomic<bool> gate_open{false};
   };
 
   static inline ScratchFolder* scratch_ = nullptr;
@@ -320,14 +346,18 @@ class WebViewLayer : public ::testing::Test {
   LoadFailedHook on_load_failed_;           // likewise
   NavigationHook on_navigation_;            // likewise
   NewWindowHook on_new_window_;             // likewise
+  std::function<std::chrono::steady_clock::time_point()> clock_;  // likewise; empty: the steady clock
 };
 
+// Each call with callback identifiers of its own, as the bridge gives them.
 json bridge_post(std::string command_path, std::optional<std::string> key, std::string body = "{}",
                  std::string content_type = "application/json") {
+  static unsigned last_callback = 10;
+  last_callback += 2;
   json headers = {{"Content-Type", content_type},
                   {"Origin", "http://qorvelan.localhost"},
-                  {"Qorvelan-Callback", "11"},
-                  {"Qorvelan-Error", "12"}};
+                  {"Qorvelan-Callback", std::to_string(last_callback - 1)},
+                  {"Qorvelan-Error", std::to_string(last_callback)}};
   if (key) headers["Qorvelan-Key"] = *key;
   return {{"uri", "http://ipc.localhost/" + command_path}, {"method", "POST"}, {"headers", headers}, {"body", body}};
 }
@@ -785,10 +815,7 @@ class RecordingLinkEnv final : public shell::LinkEnv {
  public:
   void info(std::string_view line) override { lines.push_back("out: " + std::string(line)); }
   void failure(std::string_view line) override { lines.push_back("err: " + std::string(line)); }
-  tl::expected<void, std::string> hand_off(std::string_view address) override {
-    handed_off.emplace_back(address);
-    return {};
-  }
+  void hand_off(std::string_view address, std::string_view) override { handed_off.emplace_back(address); }
   std::vector<std::string> lines;
   std::vector<std::string> handed_off;
 };
@@ -890,8 +917,9 @@ TEST_F(WebViewLayer, TheEndOfThePagesProcessReachesTheHookWithItsReasonAndThePag
       {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY,
        WebProcessEnd::exceeded_memory_limit},
       {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, -1, WebProcessEnd::crashed},
+      // One report of a busy page is no failure (the run of them is timed in a test of its own).
       {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE,
-       WebProcessEnd::crashed},
+       std::nullopt},
       {COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
        std::nullopt},
       {COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
@@ -1458,6 +1486,224 @@ TEST_F(WebViewLayer, ARuntimeThatCannotReportItsBrowsersEndKeepsTheWindowAsItIs)
   pump_for(200ms);
   EXPECT_EQ(fake_creations()["environments"], environments);
   EXPECT_TRUE(clock->heard.empty());
+}
+
+// ---- The hand-off leaves the runtime's handlers -----------------------------------------------------
+
+TEST_F(WebViewLayer, TheHandOffRunsFromTheLoopOnceTheHandlerHasAnsweredWithItsLinesInOrder) {
+  auto order = std::make_shared<std::vector<std::string>>();
+  const shell::SystemLinkEnv::Opener refusing = [order](std::string_view address) -> tl::expected<void, std::string> {
+    order->push_back("hand-off " + std::string(address));
+    return tl::unexpected(std::string("No application is associated (os error 1155)"));
+  };
+  on_navigation_ = [refusing](const url::Url& address) {
+    shell::SystemLinkEnv env(refusing);
+    return shell::decide_navigation(address, kServiceDomain, env);
+  };
+  on_new_window_ = [refusing](const url::Url& address, const WindowFeatures&) {
+    shell::SystemLinkEnv env(refusing);
+    return shell::decide_new_window(address, kServiceDomain, env);
+  };
+  open(kServiceAddress);
+  const ErrorLines errors(scratch_->path() / L"stderr-hand-off.txt");
+
+  const json navigation = fake_hook_event("qv_fake_runtime_navigation_starting", "https://example.com/a");
+  order->push_back("NavigationStarting answered, cancel " + navigation["cancel"].dump());
+  const json wrapped =
+      fake_hook_event("qv_fake_runtime_navigation_starting", "qorvelan-external://https//example.com/b");
+  order->push_back("NavigationStarting answered, cancel " + wrapped["cancel"].dump());
+  const json new_window = fake_hook_event("qv_fake_runtime_new_window_requested", "https://example.com/c");
+  order->push_back("NewWindowRequested answered, handled " + new_window["handled"].dump());
+  ASSERT_TRUE(pump_until([&] { return order->size() == 6; }));
+  EXPECT_EQ(*order, (std::vector<std::string>{"NavigationStarting answered, cancel true",
+                                              "NavigationStarting answered, cancel true",
+                                              "NewWindowRequested answered, handled true",
+                                              "hand-off https://example.com/a", "hand-off https://example.com/b",
+                                              "hand-off https://example.com/c"}));
+  // The failure lines come with their hand-offs, in the order of the events.
+  EXPECT_EQ(errors.lines(),
+            (std::vector<std::string>{
+                "[Qorvelan] Failed to open URL in browser: No application is associated (os error 1155)",
+                "[Qorvelan] Failed to open external URL: No application is associated (os error 1155)",
+                "[Qorvelan] Failed to open new window URL: No application is associated (os error 1155)"}));
+  EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress}));
+}
+
+// ---- One call, one command -------------------------------------------------------------------------
+
+bool fake_content_loading(unsigned long long id) {
+  auto raise = fake_export<bool (*)(unsigned long long)>("qv_fake_runtime_content_loading");
+  return raise != nullptr && raise(id);
+}
+
+TEST_F(WebViewLayer, ACallTheBridgeSendsAgainOverTheOtherTransportRunsOnceUntilANewDocument) {
+  open(kLocalAddress);
+  EXPECT_EQ(fake_state()["events"].value("ContentLoading", 0), 1);
+  json post = bridge_post("plugin%3Awindow%7Cinner_size", kKey);
+  post["headers"]["Qorvelan-Callback"] = "5000";
+  const json retry = message_call("plugin:window|inner_size", json::object(), kKey, 5000);
+
+  // The request reached the host, then the bridge sent the call again as a message while the command
+  // was still being worked on: both deliveries get the one run's answer.
+  const int id = fake_request(post);
+  ASSERT_TRUE(fake_message(retry, kLocalAddress));
+  pump_for(100ms);
+  EXPECT_FALSE(fake_exchange(id)["completed"].get<bool>());
+  EXPECT_TRUE(posted().empty());
+  open_gate();
+  ASSERT_TRUE(pump_until([&] { return fake_exchange(id)["completed"].get<bool>() && posted().size() == 1; }));
+  EXPECT_EQ(log_->plugin_runs.load(), 1);
+  EXPECT_EQ(fake_exchange(id)["response"]["body"], R"({"width":1200})");
+  EXPECT_EQ(json::parse(posted()[0]), json::parse(R"({"kind": "reply", "callback": 5000, "ok": true, "body": {"width": 1200}})"));
+
+  // Once answered, the same call again is told so and runs nothing.
+  ASSERT_TRUE(fake_message(retry, kLocalAddress));
+  ASSERT_EQ(posted().size(), 2u);
+  EXPECT_EQ(json::parse(posted()[1]),
+            json({{"kind", "reply"}, {"callback", 5000}, {"ok", false}, {"body", call_already_answered_text()}}));
+
+  // A call without the key that uses an identifier first does not make the page's own call a repeat.
+  ASSERT_TRUE(fake_message(message_call("plugin:window|title", json::object(), "wrong", 6000), kLocalAddress));
+  ASSERT_TRUE(fake_message(message_call("plugin:window|title", json::object(), kKey, 6000), kLocalAddress));
+  ASSERT_TRUE(pump_until([] { return posted().size() == 3; }));
+  EXPECT_EQ(log_->plugin_runs.load(), 2);
+
+  // A new document's calls start afresh, whatever identifiers they draw.
+  ASSERT_TRUE(fake_content_loading(2001));
+  ASSERT_TRUE(fake_message(retry, kLocalAddress));
+  ASSERT_TRUE(pump_until([] { return posted().size() == 4; }));
+  EXPECT_EQ(json::parse(posted()[3])["body"], json({{"width", 1200}}));
+  EXPECT_EQ(log_->plugin_runs.load(), 3);
+}
+
+// ---- A page that does not answer ---------------------------------------------------------------------
+
+TEST_F(WebViewLayer, ABusyPageIsReloadedOnlyAfterTwentySecondsOfReportsAndIsNoFirstCrash) {
+  using std::chrono::steady_clock;
+  auto now = std::make_shared<steady_clock::time_point>(steady_clock::time_point{} + 1000h);
+  const steady_clock::time_point start = *now;
+  clock_ = [now] { return *now; };
+  auto policy = std::make_shared<shell::WebProcessCrashPolicy>();
+  auto heard = std::make_shared<std::vector<WebProcessEnd>>();
+  on_web_process_gone_ = [policy, now, heard](const WebProcessGone& gone) {
+    heard->push_back(gone.reason);
+    return shell::decide_web_process_gone(gone, *policy, *now).recovery;
+  };
+  const std::string page = std::string(kServiceAddress) + "imtihon?bilet=3";
+  open(page.c_str());
+  const auto report = [&](steady_clock::duration at, webview2::COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    *now = start + at;
+    const int reason = kind == webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE
+                           ? webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE
+                           : webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED;
+    return fake_process_failed(kind, reason);
+  };
+  constexpr auto kBusy = webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
+  constexpr auto kCrash = webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED;
+
+  // Busy for fifteen seconds, then the page completes a load: it answered, nothing was done.
+  for (const auto at : {0s, 5s, 10s, 15s}) ASSERT_TRUE(report(at, kBusy));
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(page), true, 0, 200));
+  for (const auto at : {20s, 25s, 30s, 35s}) ASSERT_TRUE(report(at, kBusy));
+  EXPECT_TRUE(heard->empty());
+  EXPECT_EQ(fake_state()["reloads"], 0);
+
+  // Twenty seconds of reports in a row: the page counts as failed and is reloaded.
+  ASSERT_TRUE(report(40s, kBusy));
+  EXPECT_EQ(*heard, std::vector<WebProcessEnd>{WebProcessEnd::unresponsive});
+  EXPECT_EQ(fake_state()["reloads"], 1);
+
+  // A crash soon after is the first crash: reloaded again, not the stopped page.
+  ASSERT_TRUE(report(45s, kCrash));
+  EXPECT_EQ(fake_state()["reloads"], 2);
+  EXPECT_EQ(fake_state()["navigations"], json::array({page}));
+  // A second crash within the minute is the second: the stopped page.
+  ASSERT_TRUE(report(50s, kCrash));
+  EXPECT_EQ(fake_state()["navigations"], json::array({page, page}));
+  EXPECT_EQ(*heard, (std::vector<WebProcessEnd>{WebProcessEnd::unresponsive, WebProcessEnd::crashed,
+                                                WebProcessEnd::crashed}));
+}
+
+// ---- The network comes back --------------------------------------------------------------------------
+
+TEST_F(WebViewLayer, TheOfflinePageLoadsItsAddressAtOnceWhenTheNetworkComesBackAndListensOnlyWhileShown) {
+  on_load_failed_ = [](const LoadFailure& failure) { return shell::decide_load_failure(failure).recovery; };
+  open(kServiceAddress);
+  const auto& network = testing::network_list();
+  const auto navigations = [] { return fake_state()["navigations"].size(); };
+  // The offline page, served as the failed address; its own timer is half a minute away.
+  const auto show_offline_page = [] {
+    ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,
+                                    webview2::COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED));
+    const auto shown = fake_load_starts(kServiceAddress);
+    ASSERT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_object());
+    ASSERT_TRUE(fake_load_completes(shown, true, 0, 200));
+  };
+  EXPECT_EQ(network.advised, 0) << "nothing of it on the way to the first page";
+
+  show_offline_page();
+  ASSERT_EQ(navigations(), 2u);
+  ASSERT_EQ(network.advised, 1);
+  // The network is still gone, or only the machine itself is reachable: nothing.
+  testing::raise_connectivity(NLM_CONNECTIVITY_DISCONNECTED);
+  testing::raise_connectivity(
+      static_cast<NLM_CONNECTIVITY>(NLM_CONNECTIVITY_IPV4_NOTRAFFIC | NLM_CONNECTIVITY_IPV6_NOTRAFFIC));
+  EXPECT_EQ(navigations(), 2u);
+  // Back: the address is loaded again at once, from the network.
+  testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_LOCALNETWORK);
+  ASSERT_EQ(navigations(), 3u);
+  EXPECT_EQ(fake_state()["navigations"][2], kServiceAddress);
+  EXPECT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_null());
+
+  // That load fails too: the page is shown again, with the same registration.
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,
+                                  webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT));
+  ASSERT_EQ(navigations(), 4u);
+  const auto shown_again = fake_load_starts(kServiceAddress);
+  ASSERT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_object());
+  ASSERT_TRUE(fake_load_completes(shown_again, true, 0, 200));
+  EXPECT_EQ(network.advised, 1);
+  EXPECT_EQ(network.unadvised, 0);
+
+  // Back once more, and this load works: a normal page, so no more listening, and later changes load
+  // nothing.
+  testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_INTERNET);
+  ASSERT_EQ(navigations(), 5u);
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), true, 0, 200));
+  EXPECT_EQ(network.unadvised, 1);
+  EXPECT_TRUE(network.sinks.empty());
+  testing::raise_connectivity(NLM_CONNECTIVITY_IPV6_INTERNET);
+  EXPECT_EQ(navigations(), 5u);
+
+  // Shown again, and the user goes on to another page before the network comes back: left alone.
+  show_offline_page();
+  ASSERT_EQ(network.advised, 2);
+  fake_set_source("https://qorvelan.uz/boshqa");
+  testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_INTERNET);
+  EXPECT_EQ(navigations(), 6u);
+  EXPECT_EQ(network.unadvised, 2);
+
+  // Shown once more when the window closes: the registration ends with it.
+  fake_set_source(kServiceAddress);
+  show_offline_page();
+  ASSERT_EQ(network.advised, 3);
+  view_.reset();
+  EXPECT_EQ(network.unadvised, 3);
+  EXPECT_TRUE(network.sinks.empty());
+}
+
+TEST_F(WebViewLayer, WithoutANetworkListManagerTheOfflinePageStillRetriesOnItsTimer) {
+  testing::network_list().available = false;
+  auto heard = std::make_shared<std::vector<LoadFailure>>();
+  on_load_failed_ = program_load_policy(heard);
+  open(kServiceAddress);
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,
+                                  webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT));
+  ASSERT_EQ(fake_state()["navigations"].size(), 2u);
+  EXPECT_EQ(fake_exchange(fake_request(document_request(kServiceAddress)))["response"]["body"],
+            shell::page_unreachable_html(LoadFailureKind::network));
+  ASSERT_TRUE(pump_until([] { return fake_state()["navigations"].size() == 3u; }, 5s)) << "the timer's try";
+  EXPECT_EQ(testing::network_list().advised, 0);
 }
 
 // ---- The rules for the program's own hosts -------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "framework/win32/native_library.hpp"
 #include "framework/win32/webview/browser_exit.hpp"
 #include "framework/win32/webview/creation_retry.hpp"
+#include "framework/win32/network_list.hpp"
 #include "framework/win32/webview/data_folder.hpp"
 #include "framework/win32/webview/environment_options.hpp"
 #include "framework/win32/webview/page_recovery.hpp"
@@ -300,8 +301,9 @@ TEST(PageRecoveryRules, OnlyTheEndOfThePagesOwnProcessReachesTheHookAndTheBrowse
        Effect::page_gone, WebProcessEnd::crashed},
       {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY,
        Effect::page_gone, WebProcessEnd::exceeded_memory_limit},
+      // A busy page: only a long run of such reports fails it.
       {COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE, COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE,
-       Effect::page_gone, WebProcessEnd::crashed},
+       Effect::page_busy, WebProcessEnd::unresponsive},
       {COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
        Effect::browser_gone, WebProcessEnd::crashed},
       {COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED,
@@ -415,5 +417,40 @@ TEST(FailedLoadRules, OnlyAFailureWithoutTheServersOwnAnswerIsOneToRecoverFrom) 
 }
 
 }  // namespace failed_load
+
+// ---- The network's return --------------------------------------------------------------------------
+
+TEST(NetworkReturn, AnyWayOffTheMachineCountsAsConnectivity) {
+  const struct {
+    int connectivity;
+    bool connected;
+  } cases[] = {
+      {NLM_CONNECTIVITY_DISCONNECTED, false},
+      {NLM_CONNECTIVITY_IPV4_NOTRAFFIC, false},
+      {NLM_CONNECTIVITY_IPV4_NOTRAFFIC | NLM_CONNECTIVITY_IPV6_NOTRAFFIC, false},
+      {NLM_CONNECTIVITY_IPV4_SUBNET, true},
+      {NLM_CONNECTIVITY_IPV4_LOCALNETWORK, true},
+      {NLM_CONNECTIVITY_IPV4_INTERNET, true},
+      {NLM_CONNECTIVITY_IPV6_NOTRAFFIC | NLM_CONNECTIVITY_IPV6_SUBNET, true},
+      {NLM_CONNECTIVITY_IPV6_LOCALNETWORK, true},
+      {NLM_CONNECTIVITY_IPV4_NOTRAFFIC | NLM_CONNECTIVITY_IPV6_INTERNET, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(has_connectivity(static_cast<NLM_CONNECTIVITY>(c.connectivity)), c.connected) << c.connectivity;
+  }
+}
+
+// The system's own manager, as this test executable links it: registering and unregistering works, or
+// (a system without it) the watch is simply not there.
+TEST(NetworkReturn, TheSystemsManagerTakesTheRegistrationAndGivesItBack) {
+  const HRESULT com = ::OleInitialize(nullptr);
+  ASSERT_TRUE(SUCCEEDED(com));
+  {
+    auto watch = ConnectivityWatch::start([](NLM_CONNECTIVITY) {});
+    EXPECT_NE(watch, nullptr) << "Wine's manager carries the connection point for the events";
+  }
+  ::OleUninitialize();
+}
+
 }  // namespace
 }  // namespace qv::framework::win32::webview

@@ -75,12 +75,14 @@ PageCall decode_bridge_request(WebKitURISchemeRequest* request) {
   }
   const std::string content_type = request_header(request, "Content-Type");
   const std::string key = request_header(request, std::string(kKeyHeader).c_str());
+  const std::string callback = request_header(request, std::string(kCallbackHeader).c_str());
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   return bridge_call_from_request({
       .method = method != nullptr ? method : "GET",
       .path = webkit_uri_scheme_request_get_path(request),
       .content_type = content_type.empty() ? std::nullopt : std::optional<std::string_view>(content_type),
       .key = key.empty() ? std::nullopt : std::optional<std::string_view>(key),
+      .callback = callback.empty() ? std::nullopt : std::optional<std::string_view>(callback),
       .body = body,
   });
 }

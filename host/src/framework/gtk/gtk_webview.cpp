@@ -13,6 +13,7 @@
 #include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_engine_space.hpp"
 #include "framework/gtk/gtk_navigation_gate.hpp"
+#include "framework/call_repeats.hpp"
 #include "framework/gtk/gtk_request.hpp"
 #include "framework/rendering_choice.hpp"
 
@@ -43,6 +44,7 @@ void on_bridge_request(WebKitURISchemeRequest* request, gpointer) {
     return;
   }
   PageCall call = decode_bridge_request(request);
+  call.document = bridge->document;
   call.page_url = current_page_address(view);
   call.window_label = bridge->window_label;
   call.webview_label = bridge->webview_label;
@@ -70,6 +72,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   ViewBridge* bridge = bridge_of(view);
   if (bridge == nullptr || !bridge->page_calls) return FALSE;
   PageCall call = decode_bridge_message(value);
+  call.document = bridge->document;
   call.page_url = current_page_address(view);
   call.window_label = bridge->window_label;
   call.webview_label = bridge->webview_label;
@@ -130,8 +133,21 @@ tl::expected<WebKitWebContext*, std::string> shared_web_context(const WebViewEnv
   return context;
 }
 
+namespace {
+
+// A committed load is a new document (a same-document navigation commits nothing).
+void on_document_committed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (ViewBridge* bridge = bridge_of(view); bridge != nullptr && event == WEBKIT_LOAD_COMMITTED) {
+    bridge->document = new_document_number();
+  }
+}
+
+}  // namespace
+
 void attach_view_bridge(WebKitWebView* view, WebKitUserContentManager* content, ViewBridge* bridge) {
+  bridge->document = new_document_number();
   g_object_set_data(G_OBJECT(view), kViewBridgeKey, bridge);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_document_committed), nullptr);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_bridge_message), view);

@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@ struct ViewBridge {
   url::Url window_address;
   PageCallSink page_calls;
   SchemeHandler content;
+  std::uint64_t document = 0;  // the number of the document the view shows (call_repeats.hpp)
 };
 
 inline constexpr const char* kMessageHandlerName = "qorvelanIpc";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "framework/bridge_message.hpp"
@@ -122,6 +124,47 @@ TEST(BridgeMessage, DecodesCallsAndRefusesMalformedOnesKeepingTheKey) {
     EXPECT_EQ(call.key, "k3y");
   }
   EXPECT_EQ(bridge_call_from_message(json::array(), 2).refusal, "the call is not an object");
+}
+
+TEST(BridgeCallback, BothTransportsCarryTheAnswerCallbackIdentifierEvenOfARefusedCall) {
+  using nlohmann::json;
+  const struct {
+    std::optional<std::string_view> header;
+    std::optional<std::uint64_t> expected;
+  } headers[] = {
+      {"4294967295", 4294967295u},
+      {"0", 0u},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"-1", std::nullopt},
+      {"12a", std::nullopt},
+      {" 12", std::nullopt},
+      {"", std::nullopt},
+      {std::nullopt, std::nullopt},
+  };
+  for (const auto& h : headers) {
+    for (const std::string_view path : {"/greet", "/greet%"}) {
+      BridgeHttpRequest request = post(path, "{}");
+      request.callback = h.header;
+      EXPECT_EQ(bridge_call_from_request(request).callback, h.expected)
+          << std::string(h.header.value_or("<none>")) << " " << path;
+    }
+  }
+
+  const struct {
+    json callback;
+    std::optional<std::uint64_t> expected;
+  } messages[] = {
+      {4294967295u, 4294967295u}, {0, 0u}, {-1, std::nullopt}, {1.5, std::nullopt}, {"12", std::nullopt},
+      {nullptr, std::nullopt},
+  };
+  for (const auto& m : messages) {
+    for (const std::string_view command : {"greet", ""}) {
+      const json message = json::parse(
+          json({{"cmd", command}, {"callback", m.callback}, {"key", "k"}, {"payload", json::object()}}).dump());
+      EXPECT_EQ(bridge_call_from_message(message, 100).callback, m.expected) << message.dump();
+    }
+  }
 }
 
 TEST(BridgeMessage, LoneSurrogateEscapesBecomeTheReplacementCharacterAndNothingElseChanges) {

@@ -311,6 +311,39 @@ TEST_F(Dispatch, AnUndecodableCallIsAnsweredWithItsRefusalOnlyWithTheKey) {
   EXPECT_EQ(answered.load(), 0) << "a caller without the key learns nothing about its call";
 }
 
+TEST_F(Dispatch, ACallRepeatedWithItsCallbackRunsItsCommandOnceAndOnlyCallsWithTheKeyCount) {
+  PageCall call = make_call("plugin:autostart|is_enabled");
+  call.callback = 41;
+  call.document = qv::framework::new_document_number();
+
+  // Someone without the key uses the identifier first: dropped, and no reason to ignore the page's call.
+  PageCall forged = call;
+  forged.key = "wrong";
+  dispatcher_->dispatch(forged, [](CallAnswer) { ADD_FAILURE() << "a call without the key was answered"; });
+
+  // The page's call, and the same call again (a transport retry): one run, and an answer for each (the
+  // first call's, or, when that was already given, word that the call was carried out).
+  auto answers = std::make_shared<std::vector<nlohmann::json>>();
+  auto answers_mutex = std::make_shared<std::mutex>();
+  const auto record = [answers, answers_mutex](CallAnswer answer) {
+    std::lock_guard lock(*answers_mutex);
+    answers->push_back(std::get<nlohmann::json>(answer.body));
+  };
+  dispatcher_->dispatch(call, record);
+  dispatcher_->dispatch(call, record);
+  drain();
+  {
+    std::lock_guard lock(*answers_mutex);
+    ASSERT_EQ(answers->size(), 2u);
+    EXPECT_EQ(answers->front(), true);
+    if (answers->back() != true) {
+      EXPECT_EQ(answers->back(), qv::framework::call_already_answered_text());
+    }
+  }
+  std::lock_guard lock(autostart_->mutex);
+  EXPECT_EQ(autostart_->commands, std::vector<std::string>{"is_enabled"});
+}
+
 TEST(WorkerPool, RunsEveryQueuedJobOffTheCallerBeforeStopping) {
   std::atomic<int> done{0};
   std::atomic<int> on_caller{0};

@@ -25,10 +25,9 @@ class RecordingEnv final : public LinkEnv {
       : hand_off_error_(std::move(hand_off_error)) {}
   void info(std::string_view line) override { recorded.out.emplace_back(line); }
   void failure(std::string_view line) override { recorded.err.emplace_back(line); }
-  tl::expected<void, std::string> hand_off(std::string_view address) override {
+  void hand_off(std::string_view address, std::string_view failure_label) override {
     recorded.handed_off.emplace_back(address);
-    if (hand_off_error_) return tl::unexpected(*hand_off_error_);
-    return {};
+    if (hand_off_error_) failure(hand_off_failure_line(failure_label, *hand_off_error_));
   }
   Recorded recorded;
 

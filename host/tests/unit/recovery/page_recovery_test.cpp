@@ -69,6 +69,27 @@ TEST(WebProcessGoneDecision, ReloadsThenShowsTheStoppedPageWithOneLineEach) {
   EXPECT_EQ(memory.line, "The page's web content process exceeded its memory limit; reloading https://qorvelan.uz/");
 }
 
+TEST(WebProcessGoneDecision, APageThatStoppedAnsweringIsReloadedWithoutCountingAsACrash) {
+  const WebProcessGone hung{.reason = WebProcessEnd::unresponsive, .address = "https://qorvelan.uz/imtihon?bilet=2"};
+  const WebProcessGone crashed{.reason = WebProcessEnd::crashed, .address = "https://qorvelan.uz/imtihon?bilet=2"};
+  WebProcessCrashPolicy policy;
+
+  // Hung again and again: reloaded each time, never the stopped page.
+  for (const auto at : {0s, 25s, 50s}) {
+    const auto decision = qv::shell::decide_web_process_gone(hung, policy, kStart + at);
+    EXPECT_EQ(decision.recovery.action, PageRecovery::Action::reload);
+    EXPECT_EQ(decision.line, "The page's web content process stopped responding; reloading https://qorvelan.uz/imtihon");
+  }
+  // A crash right after a hang is the first crash: reloaded.
+  EXPECT_EQ(qv::shell::decide_web_process_gone(crashed, policy, kStart + 55s).recovery.action,
+            PageRecovery::Action::reload);
+  // A hang between two crashes does not reset the crash rule either: the second crash shows the page.
+  EXPECT_EQ(qv::shell::decide_web_process_gone(hung, policy, kStart + 70s).recovery.action,
+            PageRecovery::Action::reload);
+  EXPECT_EQ(qv::shell::decide_web_process_gone(crashed, policy, kStart + 80s).recovery.action,
+            PageRecovery::Action::show_page);
+}
+
 TEST(LoadFailureDecision, ShowsTheUnreachablePageForFailuresAndNothingForStoppedLoads) {
   const struct {
     LoadFailureKind kind;

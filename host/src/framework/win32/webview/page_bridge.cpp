@@ -11,6 +11,7 @@
 #include "framework/bridge_message.hpp"
 #include "framework/bridge_request.hpp"
 #include "framework/bridge_script.hpp"
+#include "framework/call_repeats.hpp"
 #include "framework/win32/webview/com_handler.hpp"
 #include "framework/win32/webview/message_channel_script.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
@@ -58,6 +59,8 @@ struct BridgeState {
   PageCallSink page_calls;
   SchemeHandler content;
   std::weak_ptr<PageRecoveryWatch> recovery;
+  // The number of the document the view shows, renewed when a new one starts loading.
+  std::shared_ptr<std::uint64_t> document;
 };
 
 void answer_now(const Answering& answering, ICoreWebView2WebResourceRequestedEventArgs* args,
@@ -108,8 +111,10 @@ void on_bridge_request(const BridgeState& state, ICoreWebView2* view, ICoreWebVi
       .path = address.pathname(),
       .content_type = request.content_type.empty() ? std::nullopt : std::optional<std::string_view>(request.content_type),
       .key = request.key.empty() ? std::nullopt : std::optional<std::string_view>(request.key),
+      .callback = request.callback.empty() ? std::nullopt : std::optional<std::string_view>(request.callback),
       .body = request.body,
   });
+  call.document = *state.document;
   call.page_url = page_address(view);
   call.window_label = state.window_label;
   call.webview_label = state.window_label;
@@ -200,6 +205,7 @@ HRESULT on_web_message(const BridgeState& state, ICoreWebView2* view, ICoreWebVi
   if (!state.page_calls) return S_OK;
 
   PageCall call = bridge_call_from_message(message, text.size());
+  call.document = *state.document;
   LPWSTR source = nullptr;
   call.page_url = SUCCEEDED(args->get_Source(&source)) ? take_string(source) : page_address(view);
   call.window_label = state.window_label;
@@ -239,6 +245,7 @@ tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Env
       .page_calls = services.page_calls,
       .content = services.content,
       .recovery = std::move(recovery),
+      .document = std::make_shared<std::uint64_t>(new_document_number()),
   });
   if (const HRESULT added = view->AddWebResourceRequestedFilter(kRequestFilter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
       FAILED(added)) {
@@ -258,6 +265,16 @@ tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Env
       });
   if (const HRESULT added = view->add_WebMessageReceived(messages.get(), &token); FAILED(added)) {
     return tl::unexpected("cannot receive page messages: " + base::os_error_text(added));
+  }
+  // Not raised for a same-document navigation: the page's scripts, and their calls, go on then.
+  auto loading = Handler<ICoreWebView2ContentLoadingEventHandler>::make(
+      [document = state->document](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+        *document = new_document_number();
+        return S_OK;
+      });
+  if (const HRESULT added = view->add_ContentLoading(loading.get(), &token); FAILED(added)) {
+    // Calls are still run once each; a new document only cannot clear the memory of the old one's.
+    base::write_line(base::Stream::err, "cannot tell the view's documents apart: " + base::os_error_text(added));
   }
   return {};
 }

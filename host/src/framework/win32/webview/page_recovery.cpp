@@ -30,10 +30,11 @@ ProcessFailure classify_process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
   switch (kind) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
       return {.effect = ProcessFailure::Effect::browser_gone, .reason = end};
-    // A hung page counts as gone: the window cannot show it any more either way.
     case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
-    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
       return {.effect = ProcessFailure::Effect::page_gone, .reason = end};
+    // Raised again every few seconds while the page's script keeps it busy; the page may come back.
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      return {.effect = ProcessFailure::Effect::page_busy, .reason = WebProcessEnd::unresponsive};
     // A child frame's process: the page itself goes on. Helper processes are started again by the
     // runtime itself.
     case COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED:
@@ -60,19 +61,34 @@ std::wstring exact_address_filter(std::string_view address) {
 // ---- The watch -----------------------------------------------------------------------------------
 
 PageRecoveryWatch::PageRecoveryWatch(ComPtr<ICoreWebView2> view, std::string start_address,
-                                     WebProcessGoneHook gone_hook, LoadFailedHook failed_hook)
+                                     WebProcessGoneHook gone_hook, LoadFailedHook failed_hook, Clock clock)
     : view_(std::move(view)),
       start_address_(std::move(start_address)),
       on_web_process_gone_(std::move(gone_hook)),
-      on_load_failed_(std::move(failed_hook)) {}
+      on_load_failed_(std::move(failed_hook)),
+      clock_(clock ? std::move(clock) : Clock(&UnresponsiveClock::now)) {}
 
 tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> PageRecoveryWatch::attach(
-    const ComPtr<ICoreWebView2>& view, const WindowOptions& options) {
+    const ComPtr<ICoreWebView2>& view, const WindowOptions& options, Clock clock) {
   std::shared_ptr<PageRecoveryWatch> watch(new PageRecoveryWatch(view, std::string(options.address.href()),
-                                                                 options.on_web_process_gone, options.on_load_failed));
+                                                                 options.on_web_process_gone, options.on_load_failed,
+                                                                 std::move(clock)));
   if (auto listening = watch->listen(); !listening) return tl::unexpected(listening.error());
   watch->watch_certificate_errors();
   return watch;
+}
+
+// Only while a page that asks for it is shown: nothing of it on the way to the first page.
+std::unique_ptr<ConnectivityWatch> PageRecoveryWatch::watch_connectivity() {
+  std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
+  return ConnectivityWatch::start([weak](NLM_CONNECTIVITY connectivity) {
+    if (auto alive = weak.lock()) alive->on_connectivity(connectivity);
+  });
+}
+
+void PageRecoveryWatch::on_connectivity(NLM_CONNECTIVITY connectivity) {
+  if (!has_connectivity(connectivity) || !retry_when_online_ || retry_address_.empty()) return;
+  retry_now();
 }
 
 // The handlers live as long as the web view; they must not keep the watch (which holds the view).
@@ -138,7 +154,7 @@ void PageRecoveryWatch::watch_certificate_errors() {
 }
 
 PageRecoveryWatch::~PageRecoveryWatch() {
-  stop_retries();
+  stop_retries();  // unregistered from the network's events with the window at the latest
   disarm();
   if (certificates_) certificates_->remove_ServerCertificateErrorDetected(certificate_token_);
   if (!listening_) return;
@@ -168,6 +184,7 @@ void PageRecoveryWatch::on_navigation_completed(ICoreWebView2NavigationCompleted
   if (address.empty()) address = page_address(view_.get());
   BOOL success = FALSE;
   if (FAILED(args->get_IsSuccess(&success))) return;
+  if (success != FALSE) unresponsive_.answered();  // a page that loaded works
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   if (!success && FAILED(args->get_WebErrorStatus(&status))) status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   // The response's status comes with the second arguments interface, which an older runtime lacks.
@@ -232,6 +249,9 @@ void PageRecoveryWatch::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
   switch (failure.effect) {
     case ProcessFailure::Effect::none:
       return;
+    case ProcessFailure::Effect::page_busy:
+      if (unresponsive_.report(clock_())) page_gone(failure.reason);
+      return;
     case ProcessFailure::Effect::browser_gone:
       stop_retries();
       if (!browser_exit_handled_) {
@@ -241,12 +261,17 @@ void PageRecoveryWatch::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
       }
       return;
     case ProcessFailure::Effect::page_gone:
-      break;
+      unresponsive_.answered();  // the next page process starts with a clean record
+      page_gone(failure.reason);
+      return;
   }
+}
+
+void PageRecoveryWatch::page_gone(WebProcessEnd reason) {
   if (!on_web_process_gone_) return;
   std::string address = page_address(view_.get());
   if (address.empty()) address = start_address_;
-  apply(on_web_process_gone_(WebProcessGone{.reason = failure.reason, .address = address}), address);
+  apply(on_web_process_gone_(WebProcessGone{.reason = reason, .address = address}), address);
 }
 
 void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& address) {
@@ -261,6 +286,7 @@ void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& a
     case PageRecovery::Action::show_page:
       break;
   }
+  auto connectivity = std::move(connectivity_);  // kept while the page is shown again: no new registration
   stop_retries();
   if (!arm(address, recovery.html)) return;
   if (const HRESULT navigated = view_->Navigate(base::utf8_to_utf16_lossy(address).c_str()); FAILED(navigated)) {
@@ -275,6 +301,13 @@ void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& a
       if (auto alive = weak.lock()) alive->retry_now();
     });
     if (retry_timer_) retry_address_ = address;
+  }
+  if (recovery.retry_when_online) {
+    connectivity_ = connectivity ? std::move(connectivity) : watch_connectivity();
+    if (connectivity_) {
+      retry_address_ = address;
+      retry_when_online_ = true;
+    }
   }
 }
 
@@ -321,6 +354,8 @@ std::optional<SchemeResponse> PageRecoveryWatch::answer(std::string_view uri,
 void PageRecoveryWatch::stop_retries() {
   retry_timer_.reset();
   retry_address_.clear();
+  retry_when_online_ = false;
+  connectivity_.reset();  // unregistered as soon as no page waits for the network
 }
 
 void PageRecoveryWatch::retry_now() {
@@ -328,7 +363,7 @@ void PageRecoveryWatch::retry_now() {
   retry_timer_.reset();
   // A page the user went on to is left alone.
   if (retry_address_.empty() || !same_document(page_address(view_.get()), retry_address_)) {
-    retry_address_.clear();
+    stop_retries();
     return;
   }
   disarm();  // the try goes to the network, not to the page still waiting to be served

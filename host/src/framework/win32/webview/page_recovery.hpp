@@ -1,13 +1,15 @@
 #pragma once
 // What a window does when its page cannot be shown, in the system web view: the render process
-// ended or hangs (ProcessFailed), a top-level load failed (NavigationCompleted), or the server's
-// certificate was not accepted (ServerCertificateErrorDetected, always cancelled); the window's hooks
-// decide. A page the hook supplies is served as
+// ended or has not answered for long (ProcessFailed), a top-level load failed (NavigationCompleted), or
+// the server's certificate was not accepted (ServerCertificateErrorDetected, always cancelled); the
+// window's hooks decide. A shown page that asks for it is tried again at once when the system reports
+// the network back. A page the hook supplies is served as
 // the failed address's own document through the resource-request path, so the page's base address is
 // the failed one and a link to "" loads the service again. All on the loop thread.
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,7 +21,9 @@
 #include "framework/document_address.hpp"
 #include "framework/hooks.hpp"
 #include "framework/scheme.hpp"
+#include "framework/unresponsive_page.hpp"
 #include "framework/win32/loop_timer.hpp"
+#include "framework/win32/network_list.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
 #include "framework/window_options.hpp"
@@ -32,7 +36,8 @@ namespace qv::framework::win32::webview {
 struct ProcessFailure {
   enum class Effect {
     none,          // the runtime copes by itself (a helper process) or only a child frame is gone
-    page_gone,     // the page's render process ended or stopped answering: the window's hook decides
+    page_gone,     // the page's render process ended: the window's hook decides
+    page_busy,     // the page does not answer now; it counts as gone only once that has lasted
     browser_gone,  // the whole web view is gone; only a new environment could bring it back
   };
   Effect effect = Effect::none;
@@ -52,10 +57,13 @@ using framework::same_document;  // the rules' tests reach it here
 
 class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch> {
  public:
-  // Listens for the web view's process failures, completed loads and certificate errors. `options`
-  // supplies the hooks and the start address.
+  using Clock = std::function<UnresponsiveClock::time_point()>;
+
+  // Listens for the web view's process failures, completed loads and certificate errors, and, while a
+  // shown page asks for it, for the system's connectivity changes. `options` supplies the hooks and the
+  // start address; `clock` (empty: the steady clock) times a page that does not answer.
   [[nodiscard]] static tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> attach(
-      const com::ComPtr<webview2::ICoreWebView2>& view, const WindowOptions& options);
+      const com::ComPtr<webview2::ICoreWebView2>& view, const WindowOptions& options, Clock clock = {});
   ~PageRecoveryWatch();
   PageRecoveryWatch(const PageRecoveryWatch&) = delete;
   PageRecoveryWatch& operator=(const PageRecoveryWatch&) = delete;
@@ -65,8 +73,9 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
                                                      webview2::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
 
   // Carries out the hook's answer for the page at `address`. A shown page's retry is one load of the
-  // address after `retry_every`, if the page is still shown then; when that load fails too, the hook
-  // is asked again (and shows the page with its next retry). The network's return is not watched.
+  // address after `retry_every`, if the page is still shown then, and at once when the system reports
+  // connectivity if the hook asks for that; when that load fails too, the hook is asked again (and
+  // shows the page with its next retry).
   void apply(const PageRecovery& recovery, const std::string& address);
 
   // The environment reports the browser's end and the window makes a new browser after it: the
@@ -75,10 +84,13 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
 
  private:
   PageRecoveryWatch(com::ComPtr<webview2::ICoreWebView2> view, std::string start_address,
-                    WebProcessGoneHook gone_hook, LoadFailedHook failed_hook);
+                    WebProcessGoneHook gone_hook, LoadFailedHook failed_hook, Clock clock);
 
   tl::expected<void, std::string> listen();
   void watch_certificate_errors();
+  [[nodiscard]] std::unique_ptr<ConnectivityWatch> watch_connectivity();
+  void on_connectivity(NLM_CONNECTIVITY connectivity);
+  void page_gone(WebProcessEnd reason);
   void on_process_failed(webview2::ICoreWebView2ProcessFailedEventArgs* args);
   void on_navigation_starting(webview2::ICoreWebView2NavigationStartingEventArgs* args);
   void on_navigation_completed(webview2::ICoreWebView2NavigationCompletedEventArgs* args);
@@ -114,6 +126,12 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
   std::unique_ptr<LoopTimer> retry_timer_;
   // The address a shown page tries again; kept through the try, so a failed try is known as one.
   std::string retry_address_;
+  bool retry_when_online_ = false;
+  // While a shown page waits for the network; null otherwise, or when the system cannot report it.
+  std::unique_ptr<ConnectivityWatch> connectivity_;
+
+  Clock clock_;
+  UnresponsivePage unresponsive_;
 };
 
 }  // namespace qv::framework::win32::webview

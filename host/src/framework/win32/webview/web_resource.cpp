@@ -61,6 +61,7 @@ tl::expected<ResourceRequest, std::string> read_resource_request(ICoreWebView2We
   if (SUCCEEDED(request->get_Headers(headers.put()))) {
     out.content_type = header(headers.get(), L"Content-Type");
     out.key = header(headers.get(), base::utf8_to_utf16_lossy(kKeyHeader).c_str());
+    out.callback = header(headers.get(), base::utf8_to_utf16_lossy(kCallbackHeader).c_str());
     out.origin = header(headers.get(), L"Origin");
     out.requested_headers = header(headers.get(), L"Access-Control-Request-Headers");
   }

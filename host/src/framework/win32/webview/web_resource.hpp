@@ -18,6 +18,7 @@ struct ResourceRequest {
   std::string uri;
   std::string content_type;       // "" when absent
   std::string key;                // the bridge's call-key header; "" when absent
+  std::string callback;           // the bridge's answer-callback header; "" when absent
   std::string origin;             // "" when absent
   std::string requested_headers;  // of a cross-origin preflight
   std::string body;               // at most body_limit + 1 bytes, so an oversized body stays detectable

@@ -315,7 +315,7 @@ tl::expected<std::unique_ptr<BrowserParts>, std::string> WindowBrowser::set_up(w
   RECT client{};
   if (::GetClientRect(parent_, &client) != FALSE) parts->controller->put_Bounds(client);
   attach_hooks(web_view, std::make_shared<const Hooks>(Hooks{options_.on_navigation, options_.on_new_window}));
-  auto recovery = webview::PageRecoveryWatch::attach(web_view, options_);
+  auto recovery = webview::PageRecoveryWatch::attach(web_view, options_, services_.clock);
   if (!recovery) return tl::unexpected(recovery.error());
   parts->recovery = std::move(*recovery);
   if (auto attached = webview::attach_page_bridge(parts->environment, web_view, options_, services_, parts->recovery);

@@ -575,6 +575,11 @@ QV_COM_INTERFACE(ICoreWebView2NavigationCompletedEventArgs2, ICoreWebView2Naviga
 QV_COM_METHOD(6, get_HttpStatusCode, (int* value))
 QV_COM_END(ICoreWebView2NavigationCompletedEventArgs2, 7)
 
+QV_COM_INTERFACE(ICoreWebView2ContentLoadingEventArgs, IUnknown, "0c8a1275-9b6b-4901-87ad-70df25bafa6e")
+QV_COM_METHOD(3, get_IsErrorPage, (BOOL* value))
+QV_COM_METHOD(4, get_NavigationId, (UINT64* value))
+QV_COM_END(ICoreWebView2ContentLoadingEventArgs, 5)
+
 QV_COM_INTERFACE(ICoreWebView2ServerCertificateErrorDetectedEventArgs, IUnknown, "012193ed-7c13-48ff-969d-a84c1f432a14")
 QV_COM_METHOD(3, get_ErrorStatus, (COREWEBVIEW2_WEB_ERROR_STATUS* value))
 QV_COM_METHOD(4, get_RequestUri, (LPWSTR* value))
@@ -687,6 +692,10 @@ QV_COM_END(ICoreWebView2ProcessFailedEventHandler, 4)
 QV_COM_INTERFACE(ICoreWebView2NavigationCompletedEventHandler, IUnknown, "d33a35bf-1c49-4f98-93ab-006e0533fe1c")
 QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2NavigationCompletedEventArgs* args))
 QV_COM_END(ICoreWebView2NavigationCompletedEventHandler, 4)
+
+QV_COM_INTERFACE(ICoreWebView2ContentLoadingEventHandler, IUnknown, "364471e7-f2be-4910-bdba-d72077d51c4b")
+QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2ContentLoadingEventArgs* args))
+QV_COM_END(ICoreWebView2ContentLoadingEventHandler, 4)
 
 QV_COM_INTERFACE(ICoreWebView2ServerCertificateErrorDetectedEventHandler, IUnknown,
                  "969b3a26-d85e-4795-8199-fef57344da22")

@@ -1,0 +1,63 @@
+#pragma once
+// Connectivity changes as the system's Network List Manager reports them, through its connection
+// point for the manager's event interface. Reports reach the caller on the loop thread, for as long as
+// the watch lives; destroying it unregisters.
+
+#include <windows.h>
+
+#include <netlistmgr.h>
+#include <ocidl.h>
+
+#include <functional>
+#include <memory>
+
+#include "framework/win32/webview/com_abi.hpp"
+#include "framework/win32/webview/com_ptr.hpp"
+
+namespace qv::framework::win32 {
+
+// Any way out of the local machine counts: the program's service may sit on the local network, and a
+// load that still fails only shows the offline page again.
+[[nodiscard]] constexpr bool has_connectivity(NLM_CONNECTIVITY connectivity) {
+  constexpr int kReachable = NLM_CONNECTIVITY_IPV4_SUBNET | NLM_CONNECTIVITY_IPV4_LOCALNETWORK |
+                             NLM_CONNECTIVITY_IPV4_INTERNET | NLM_CONNECTIVITY_IPV6_SUBNET |
+                             NLM_CONNECTIVITY_IPV6_LOCALNETWORK | NLM_CONNECTIVITY_IPV6_INTERNET;
+  return (static_cast<int>(connectivity) & kReachable) != 0;
+}
+
+class ConnectivityWatch {
+ public:
+  using OnChange = std::function<void(NLM_CONNECTIVITY)>;
+
+  // Null when the system has no Network List Manager or refuses the registration (the caller goes
+  // without; a line says so once). Loop thread only.
+  [[nodiscard]] static std::unique_ptr<ConnectivityWatch> start(OnChange on_change);
+  ~ConnectivityWatch();
+  ConnectivityWatch(const ConnectivityWatch&) = delete;
+  ConnectivityWatch& operator=(const ConnectivityWatch&) = delete;
+
+ private:
+  ConnectivityWatch(com::ComPtr<IConnectionPoint> point, DWORD cookie) : point_(std::move(point)), cookie_(cookie) {}
+  com::ComPtr<IConnectionPoint> point_;
+  DWORD cookie_;
+};
+
+// The manager object (CLSID_NetworkListManager). In a file of its own, so a test executable may link
+// a stand-in in its place.
+[[nodiscard]] HRESULT create_network_list_manager(IUnknown** manager);
+
+}  // namespace qv::framework::win32
+
+// The system's interfaces this watch uses, as published.
+template <>
+inline constexpr GUID qv::framework::win32::com::iid_of<IConnectionPointContainer> =
+    qv::framework::win32::com::parse_guid("b196b284-bab4-101a-b69c-00aa00341d07");
+template <>
+inline constexpr GUID qv::framework::win32::com::iid_of<IConnectionPoint> =
+    qv::framework::win32::com::parse_guid("b196b286-bab4-101a-b69c-00aa00341d07");
+template <>
+inline constexpr GUID qv::framework::win32::com::iid_of<INetworkListManagerEvents> =
+    qv::framework::win32::com::parse_guid("dcb00001-570f-4a9b-8d69-199fdba5723b");
+template <>
+inline constexpr GUID qv::framework::win32::com::iid_of<INetworkListManager> =
+    qv::framework::win32::com::parse_guid("dcb00000-570f-4a9b-8d69-199fdba5723b");
