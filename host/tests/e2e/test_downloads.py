@@ -13,7 +13,7 @@ from pathlib import Path
 
 import harness
 from harness import E2ETestCase, wait_until
-from test_links import DESKTOP_ENTRY, MIMEAPPS, RECORDER
+from test_links import install_recorder
 
 PARTIAL_SUFFIX = ".yuklanmoqda"
 DOWNLOAD_PAGE = """<!doctype html>
@@ -73,14 +73,7 @@ class Downloads(E2ETestCase):
         """A home whose download folder is ~/Yuklamalar (or unset), with a recorder as the handler of
         text files and web addresses."""
         home = Path(tempfile.mkdtemp(prefix="home-", dir=self.run_dir))
-        (home / "config").mkdir()
-        (home / "data" / "applications").mkdir(parents=True)
-        self.record = home / "handed-off"
-        recorder = home / "recorder.sh"
-        recorder.write_text(RECORDER.format(record=self.record))
-        recorder.chmod(0o755)
-        (home / "data" / "applications" / "qv-recorder.desktop").write_text(DESKTOP_ENTRY.format(recorder=recorder))
-        (home / "config" / "mimeapps.list").write_text(MIMEAPPS)
+        self.record = install_recorder(home)
         if not download_folder:
             return home, home
         (home / "Yuklamalar").mkdir()

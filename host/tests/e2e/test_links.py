@@ -37,6 +37,20 @@ text/plain=qv-recorder.desktop
 """
 
 
+def install_recorder(home):
+    """Makes the recorder the default handler of the web schemes, mailto: and text files in `home`'s
+    XDG folders; returns the file it records to."""
+    (home / "config").mkdir(parents=True)
+    (home / "data" / "applications").mkdir(parents=True)
+    record = home / "handed-off"
+    recorder = home / "recorder.sh"
+    recorder.write_text(RECORDER.format(record=record))
+    recorder.chmod(0o755)
+    (home / "data" / "applications" / "qv-recorder.desktop").write_text(DESKTOP_ENTRY.format(recorder=recorder))
+    (home / "config" / "mimeapps.list").write_text(MIMEAPPS)
+    return record
+
+
 class ExternalLinks(E2ETestCase):
     timeout = 90
 
@@ -45,14 +59,7 @@ class ExternalLinks(E2ETestCase):
         Returns the program, its window and the page's load report (element boxes)."""
         # Short: the engine's sandbox puts sockets under it, and socket paths are limited to 108 bytes.
         home = Path(tempfile.mkdtemp(prefix="home-", dir=self.run_dir))
-        (home / "config").mkdir(parents=True)
-        (home / "data" / "applications").mkdir(parents=True)
-        self.record = home / "handed-off"
-        recorder = home / "recorder.sh"
-        recorder.write_text(RECORDER.format(record=self.record))
-        recorder.chmod(0o755)
-        (home / "data" / "applications" / "qv-recorder.desktop").write_text(DESKTOP_ENTRY.format(recorder=recorder))
-        (home / "config" / "mimeapps.list").write_text(MIMEAPPS)
+        self.record = install_recorder(home)
         self.site.open_next(page)
         program = self.start_program(home=home)
         window = program.wait_for_viewable_window(30)

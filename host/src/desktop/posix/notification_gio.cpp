@@ -80,15 +80,21 @@ struct PendingNotice {
   NoticeShown shown;
 };
 
-void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<PendingNotice> pending(static_cast<PendingNotice*>(data));
+// The service's reply, or nothing once the notice has been told why there is none.
+GVariant* finish_call(GObject* source, GAsyncResult* result, const PendingNotice& pending) {
   GError* raw = nullptr;
   GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
   ErrorPtr error(raw);
   if (reply == nullptr) {
-    pending->shown(tl::unexpected(std::string(error ? error->message : "the notification service did not answer")));
-    return;
+    pending.shown(tl::unexpected(std::string(error ? error->message : "the notification service did not answer")));
   }
+  return reply;
+}
+
+void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingNotice> pending(static_cast<PendingNotice*>(data));
+  GVariant* reply = finish_call(source, result, *pending);
+  if (reply == nullptr) return;
   guint32 id = 0;
   g_variant_get(reply, "(u)", &id);
   g_variant_unref(reply);
@@ -125,13 +131,8 @@ void notify(GDBusConnection* bus, std::unique_ptr<PendingNotice> pending, bool r
 // Whether the service reads markup in bodies decides whether text must be escaped.
 void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingNotice> pending(static_cast<PendingNotice*>(data));
-  GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &raw);
-  ErrorPtr error(raw);
-  if (reply == nullptr) {
-    pending->shown(tl::unexpected(std::string(error ? error->message : "the notification service did not answer")));
-    return;
-  }
+  GVariant* reply = finish_call(source, result, *pending);
+  if (reply == nullptr) return;
   bool reads_markup = false;
   GVariantIter* capabilities = nullptr;
   g_variant_get(reply, "(as)", &capabilities);
