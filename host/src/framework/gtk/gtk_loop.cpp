@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "framework/backend.hpp"
+#include "framework/gtk/gtk_rendering.hpp"
 #include "framework/gtk/gtk_state.hpp"
 
 namespace qv::framework::backend {
@@ -31,6 +32,7 @@ gboolean run_queued(gpointer data) {
 tl::expected<void, std::string> initialise(std::string_view /*identifier*/) {
   // A reader that went away must not kill the program with SIGPIPE; writes just fail.
   std::signal(SIGPIPE, SIG_IGN);
+  prepare_engine_rendering();
   if (!gtk_init_check(nullptr, nullptr)) {
     return tl::unexpected(std::string("cannot open a display for the windowing system"));
   }

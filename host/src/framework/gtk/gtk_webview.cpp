@@ -15,7 +15,7 @@
 #include "framework/gtk/gtk_navigation_gate.hpp"
 #include "framework/call_repeats.hpp"
 #include "framework/gtk/gtk_request.hpp"
-#include "framework/rendering_choice.hpp"
+#include "framework/gtk/gtk_rendering.hpp"
 
 namespace qv::framework::backend {
 
@@ -180,9 +180,7 @@ void apply_view_settings(WebKitWebView* view) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, kWriteConsoleToStdout ? TRUE : FALSE);
-  static const Acceleration acceleration = QV_ENGINE_RENDERING != 0 ? Acceleration::engine_default
-                                                                     : choose_acceleration(probe_graphics("/sys/class/drm"));
-  if (acceleration == Acceleration::off) {
+  if (machine_acceleration() == Acceleration::off) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
