@@ -7,7 +7,6 @@ import os
 import signal
 import tempfile
 import threading
-import time
 from pathlib import Path
 
 import harness
@@ -76,6 +75,13 @@ class ExternalLinks(E2ETestCase):
         return wait_until(lambda: len(self.handed_off()) >= count and self.handed_off(), timeout,
                           f"{count} address(es) handed to the recording browser")
 
+    def go_inside_as_sentinel(self, program, window, report):
+        """Follows the page's inside link and waits for its load: the program decides navigations one
+        after another, so whatever an earlier click would have caused has happened by then."""
+        window.click_element(report, "ichki")
+        program.wait_for_line(f"[Qorvelan] Navigation to: http://{SERVICE_HOST}/darslar", 10)
+        self.site.wait_for_page_load("/darslar", 20)
+
     def test_outside_link_goes_to_the_default_browser_byte_for_byte_and_the_window_stays(self):
         program, window, report = self.start_on_links_page()
         window.click_element(report, "tashqi")
@@ -88,10 +94,11 @@ class ExternalLinks(E2ETestCase):
         self.assertEqual(lines.index(navigation) + 1,
                          lines.index(f"[Qorvelan] Opening external URL in browser: {address}"), lines)
         self.assertNotIn("[Qorvelan] Failed", program.stderr())
-        time.sleep(1.0)
+        self.assertEqual([p for p, _ in self.site.page_loads()], [PAGE], "the window stays on its page")
+        self.go_inside_as_sentinel(program, window, report)
         self.assertEqual([r["path"] for r in self.site.requests() if r["path"].startswith("/a/b")], [],
                          "the program itself never loads the outside page")
-        self.assertEqual([p for p, _ in self.site.page_loads()], [PAGE], "the window stays on its page")
+        self.assertEqual([p for p, _ in self.site.page_loads()], [PAGE, "/darslar"], "no load in between")
         self.assertEqual(len(program.viewable_windows()), 1)
 
     def test_window_open_outside_is_handed_off_and_opens_no_window(self):
@@ -100,7 +107,7 @@ class ExternalLinks(E2ETestCase):
         address = f"http://{OUTSIDE}/tashqi/oyna?x=1#o"
         self.assertEqual(self.wait_for_hand_off(), [address])
         program.wait_for_line(f"[Qorvelan] Opening external URL in browser: {address}", 10)
-        time.sleep(1.5)
+        self.go_inside_as_sentinel(program, window, report)
         self.assertEqual(len(program.viewable_windows()), 1, "no new window")
         self.assertNotIn("[Qorvelan] New window request:", program.stdout())
 
@@ -112,25 +119,22 @@ class ExternalLinks(E2ETestCase):
         wait_until(lambda: refused in program.stderr().splitlines(), 15, "the refusal line")
         self.assertIn("[Qorvelan] Navigation to: qorvelan-external://file///etc/hostname", program.stdout_lines())
         window.click_element(report, "fayl")
-        time.sleep(2.0)
+        self.go_inside_as_sentinel(program, window, report)
         self.assertEqual(self.handed_off(), [], "nothing was handed to the system")
-        self.assertEqual([p for p, _ in self.site.page_loads()], [PAGE], "the window stays on its page")
+        self.assertEqual([p for p, _ in self.site.page_loads()], [PAGE, "/darslar"], "no load in between")
 
     def test_frames_are_not_judged_by_the_navigation_hook(self):
         program, window, report = self.start_on_links_page()
         # The outside frame loaded inside the page, and nothing was handed off for it.
         frame_loads = [r for r in self.site.requests() if r["host"] == OUTSIDE and r["path"] == "/tashqi/ramka"]
         self.assertEqual(len(frame_loads), 1)
-        time.sleep(1.0)
+        # An inside link is let through with nothing further written.
+        self.go_inside_as_sentinel(program, window, report)
         self.assertEqual(self.handed_off(), [])
         self.assertEqual([line for line in program.stdout_lines() if "Navigation to:" in line],
-                         [f"[Qorvelan] Navigation to: http://{SERVICE_HOST}{PAGE}"])
-        # An inside link is let through with nothing further written.
-        window.click_element(report, "ichki")
-        self.site.wait_for_page_load("/darslar", 20)
-        program.wait_for_line(f"[Qorvelan] Navigation to: http://{SERVICE_HOST}/darslar", 10)
+                         [f"[Qorvelan] Navigation to: http://{SERVICE_HOST}{PAGE}",
+                          f"[Qorvelan] Navigation to: http://{SERVICE_HOST}/darslar"])
         self.assertNotIn("External navigation detected", program.stdout())
-        self.assertEqual(self.handed_off(), [])
 
 
     def test_form_post_script_location_and_redirect_hop_are_judged_before_they_are_sent(self):
@@ -146,8 +150,6 @@ class ExternalLinks(E2ETestCase):
             self.assertEqual(self.wait_for_hand_off(), [address])
             program.wait_for_line(f"[Qorvelan] External navigation detected: {address}", 10)
             self.assertIn(f"[Qorvelan] Navigation to: {address}", program.stdout_lines())
-            time.sleep(1.0)
-            self.assertEqual(outside.requests, [], "the outside host heard nothing from the program")
             self.assertNotIn("[Qorvelan] Failed", program.stderr())
             self.record.unlink()
 
@@ -163,9 +165,11 @@ class ExternalLinks(E2ETestCase):
         self.assertEqual([p for p, _ in self.site.page_loads()], [page], "the window stays on its page")
         self.assertEqual(len(program.viewable_windows()), 1)
 
-        # A window the engine opens for the page is the engine's: its loads are not judged.
+        # A window the engine opens for the page is the engine's: its loads are not judged. Its request,
+        # the first the outside host may hear, comes after everything above was decided.
         window.click_element(report, "oyna")
         wait_until(lambda: [r for r in outside.requests if r[1] == "/oyna"], 20, "the popup's own navigation")
+        self.assertEqual(judged_requests(outside), [], "the outside host heard nothing of the judged loads")
         self.assertEqual(self.handed_off(), [])
 
     def test_the_page_process_that_replaces_a_crashed_one_judges_loads_too(self):
@@ -179,8 +183,15 @@ class ExternalLinks(E2ETestCase):
         wait_until(lambda: len([p for p, _ in self.site.page_loads() if p == page]) >= 2, 30, "the reloaded page")
         window.click_element(report, "manzil")
         self.assertEqual(self.wait_for_hand_off(), [f"{outside.base}/manzil?x=1"])
-        time.sleep(1.0)
-        self.assertEqual(outside.requests, [], "the outside host heard nothing from the program")
+        # The engine's popup asks the outside host itself, after the hand-off was decided.
+        window.click_element(report, "oyna")
+        wait_until(lambda: [r for r in outside.requests if r[1] == "/oyna"], 20, "the popup's own navigation")
+        self.assertEqual(judged_requests(outside), [], "the outside host heard nothing of the judged loads")
+
+
+def judged_requests(outside):
+    """What the outside host heard of the loads the program judges (the popup's own are not judged)."""
+    return [r for r in outside.requests if r[1].split("?")[0] in ("/forma", "/manzil", "/qayta")]
 
 
 class RecordingServer:

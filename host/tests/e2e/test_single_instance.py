@@ -10,7 +10,7 @@ import socket
 import time
 
 import harness
-from harness import E2ETestCase, LINE_AUTOSTART, LINE_IMMEDIATE
+from harness import E2ETestCase, LINE_AUTOSTART, LINE_IMMEDIATE, wait_until
 
 HANDED_OVER = "[Qorvelan] Already running: the running copy shows its window"
 HANDED_OVER_AUTOSTART = "[Qorvelan] Already running: log-in start left to the running copy"
@@ -61,7 +61,10 @@ class SingleInstance(E2ETestCase):
         second = self.second_launch(first, args=["--autostart"])
         self.assert_handed_over(second, HANDED_OVER_AUTOSTART)
         first.wait_for_line(ASKED_AT_LOGIN, 10)
-        time.sleep(2.0)
+        # A second such launch as a sentinel: the running copy handles hand-overs one after another, so
+        # whatever the first one would have put on screen is there once the second is answered.
+        self.assert_handed_over(self.second_launch(first, args=["--autostart"]), HANDED_OVER_AUTOSTART)
+        wait_until(lambda: first.stdout_lines().count(ASKED_AT_LOGIN) == 2, 10, "the second hand-over's line")
         self.assertEqual(first.viewable_windows(), [], "the running copy still waits, hidden")
 
     def test_a_copy_that_does_not_answer_leaves_the_lock_to_decide(self):
