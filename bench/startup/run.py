@@ -270,7 +270,7 @@ def chart(ratios, path):
     data = path.with_suffix(".dat")
     data.write_text("".join(f'"{name}" {ms:.4f} {pss:.4f}\n' for name, ms, pss in ratios))
     script = f"""
-set terminal pngcairo size 900,500 font ",11"
+set terminal pngcairo size 900,540 font ",11"
 set output "{path}"
 set title "Ratio to the floor (engine alone); lower is better"
 set style data histograms
@@ -278,6 +278,7 @@ set style histogram clustered gap 1
 set style fill solid 0.8 border -1
 set yrange [0:*]
 set grid ytics
+set xtics rotate by -25 left  # the longer names would overlap their neighbours
 set arrow from graph 0, first 1 to graph 1, first 1 nohead dt 2 lw 2 lc rgb "black"
 plot "{data}" using 2:xtic(1) title "start-up" lc rgb "#3a7bd5", \\
      "" using 3 title "PSS" lc rgb "#e08a1e"
