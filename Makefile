@@ -2,6 +2,9 @@
 SHELL := /bin/bash
 JOBS ?= 2
 SECONDS ?= 60
+# The workflow presets (cmake --workflow) take no -j: their builds and test runs read these instead.
+export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
+export CTEST_PARALLEL_LEVEL := $(JOBS)
 
 .PHONY: deps run demo test test-linux test-windows bench fuzz clean
 
@@ -11,8 +14,7 @@ deps:
 # Builds the optimised program and starts it. Without a display it runs under Xvfb, saves a
 # screenshot to build/screenshot.png once the page has loaded, and exits.
 run: deps
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS)
+	cmake --workflow --preset release
 	scripts/run-program.sh build/release/qorvelan_desktop
 
 # The program against the loopback demo site shipped in host/tests/site (no network needed).
@@ -26,16 +28,13 @@ demo: deps
 test: deps test-linux test-windows test-packages
 
 test-linux:
-	cmake --preset dev >/dev/null
-	cmake --build --preset dev -j $(JOBS)
-	ctest --preset dev -j $(JOBS)
-	cmake --preset test >/dev/null
-	cmake --build --preset test -j $(JOBS)
-	ctest --preset test -L e2e
+	cmake --workflow --preset dev
+	cmake --workflow --preset test
 
+# The workflow configures and builds; the tests run inside one warm Wine prefix, which a workflow's
+# test step cannot be wrapped in, so that step stays here.
 test-windows:
-	cmake --preset mingw >/dev/null
-	cmake --build --preset mingw -j $(JOBS)
+	cmake --workflow --preset mingw
 	scripts/with-wine-prefix.sh build/mingw/wineprefix ctest --preset mingw -j $(JOBS)
 
 # Benchmarks (never part of the tests): ratios against reference programs measured in the same run.
@@ -46,11 +45,9 @@ BENCH_BUILD ?= build/bench
 ROUNDS ?= 15
 bench: deps
 	apt-get install -y --no-install-recommends gir1.2-gtk-3.0 gir1.2-webkit2-4.0 python3-gi python3-gi-cairo python3-webview gnuplot-nox >/dev/null
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVELAN_BUILD_TESTS=OFF \
-	  -DQORVELAN_SERVICE_URL=http://localhost:47381 -DQORVELAN_SERVICE_DOMAIN=localhost >/dev/null
+	cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target qorvelan_desktop bench_floor bench_raw_echo bench_url_parse
-	cmake -S . -B $(BENCH_BUILD)-engine-rendering -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVELAN_BUILD_TESTS=OFF \
-	  -DQORVELAN_ENGINE_RENDERING=ON -DQORVELAN_SERVICE_URL=http://localhost:47381 -DQORVELAN_SERVICE_DOMAIN=localhost >/dev/null
+	cmake --preset bench-engine-rendering -B $(BENCH_BUILD)-engine-rendering >/dev/null
 	cmake --build $(BENCH_BUILD)-engine-rendering -j $(JOBS) --target qorvelan_desktop
 	/usr/bin/python3 bench/startup/run.py --ours $(BENCH_BUILD)/qorvelan_desktop \
 	  --ours-engine-rendering $(BENCH_BUILD)-engine-rendering/qorvelan_desktop \
@@ -64,15 +61,15 @@ fuzz: deps
 clean:
 	rm -rf build
 
-# Packages users install, into build/packages/: a .deb (Linux, marker DEB) and a per-user .msi (Windows, marker MSI).
+# Packages users install, into build/packages/: a .deb (Linux, marker DEB; CPack from the install rules)
+# and a per-user .msi (Windows, marker MSI; wixl). The presets release and mingw carry those markers.
 .PHONY: package test-packages
 package: deps
-	cmake --preset release -DQORVELAN_BUNDLE_TYPE=DEB >/dev/null
-	cmake --build --preset release -j $(JOBS) --target qorvelan_desktop
-	cmake --preset mingw -DQORVELAN_BUNDLE_TYPE=MSI >/dev/null
-	cmake --build --preset mingw -j $(JOBS) --target qorvelan_desktop
 	rm -rf build/packages
-	scripts/package-deb.sh build/release build/packages
+	cmake --workflow --preset deb
+	rm -rf build/packages/_CPack_Packages
+	cmake --preset mingw >/dev/null
+	cmake --build --preset mingw -j $(JOBS) --target qorvelan_desktop
 	scripts/package-msi.sh build/mingw build/packages
 
 # Installs and removes both packages: the .deb in a throw-away dpkg root, the .msi in a fresh Wine prefix.
