@@ -1,6 +1,7 @@
 #pragma once
 // The Application context: the read-only record the program is built with. Materialised once at
-// start-up and handed to the framework; never changed afterwards.
+// start-up and handed to the framework; never changed afterwards. It carries the whole configuration,
+// so parts no code reads yet are kept on purpose and marked "kept": a later reader finds them here.
 
 #include <array>
 #include <cstdint>
@@ -22,18 +23,18 @@
 namespace qv::definition {
 
 struct Identity {
-  std::string_view product_name;
-  std::string_view version;
+  std::string_view product_name;  // kept
+  std::string_view version;       // kept
   std::string_view identifier;
-  std::optional<std::string_view> executable_name;  // not set: the executable keeps its own name
+  std::optional<std::string_view> executable_name;  // kept; not set: the executable keeps its own name
 };
 
 struct PackageInfo {
   std::string_view name;
   SemVer version;
-  std::string_view authors;
-  std::string_view description;
-  std::string_view package_name;
+  std::string_view authors;       // kept
+  std::string_view description;   // kept
+  std::string_view package_name;  // kept
 };
 
 struct BuildSection {
@@ -65,16 +66,16 @@ struct WindowIcon {
 
 struct FrontEnd {
   std::span<const EmbeddedFile> files;
-  std::vector<std::string> script_digests;  // CSP hash-source form
+  std::vector<std::string> script_digests;  // kept; CSP hash-source form
 };
 
 struct ApplicationContext {
   Identity identity;
   PackageInfo package;
-  BuildSection build;
-  AppSection app;
-  BundleSection bundle;
-  std::map<std::string, nlohmann::json, std::less<>> plugin_settings;
+  BuildSection build;    // kept
+  AppSection app;        // kept
+  BundleSection bundle;  // kept
+  std::map<std::string, nlohmann::json, std::less<>> plugin_settings;  // kept
   WindowIcon default_window_icon;
   FrontEnd frontend;
   PermissionTable permissions;

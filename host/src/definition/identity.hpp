@@ -1,5 +1,5 @@
 #pragma once
-// Identity of the application.
+// The program's names, version and identifier: what the Application context is built from.
 
 #include <string_view>
 

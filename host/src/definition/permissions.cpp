@@ -17,7 +17,9 @@ constexpr std::array<Grant, 1> kLocalMain{{{.pages = PageKind::local,
                                             .scope = std::nullopt}}};
 
 // What the default sets of core (app, event, image, menu, path, resources, tray, webview, window),
-// opener and autostart yield, in byte order of the full name.
+// opener and autostart yield, in byte order of the full name. Grants no plug-in of this program answers
+// (all but some app, autostart, opener and window commands) are kept on purpose: the table matches the
+// full command set pages may be granted, and a later plug-in can answer them without a change here.
 constexpr std::array kAllowed = std::to_array<CommandGrants>({
     {"plugin:app|bundle_type", kLocalMain},
     {"plugin:app|framework_version", kLocalMain},

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <regex>
 
-#include "desktop/command_args.hpp"
+#include "framework/command_args.hpp"
 #include "desktop/open_external.hpp"
 
 namespace qv::desktop {
 
 namespace {
+
+using framework::invalid_args;
+using framework::missing_key;
 
 std::string json_kind(const nlohmann::json& value) {
   switch (value.type()) {
@@ -23,7 +26,6 @@ std::string json_kind(const nlohmann::json& value) {
     default: return "value";
   }
 }
-
 
 tl::expected<const nlohmann::json*, std::string> member(const nlohmann::json& args, std::string_view command,
                                                         std::string_view key, bool required) {
@@ -65,7 +67,7 @@ bool program_condition_admits(const ProgramCondition& condition, std::optional<s
 bool scope_list_matches(const std::vector<UrlScopeEntry>& entries, std::string_view url,
                         std::optional<std::string_view> program) {
   return std::any_of(entries.begin(), entries.end(), [&](const UrlScopeEntry& entry) {
-    return glob_matches(entry.url_pattern, url) && program_condition_admits(entry.program, program);
+    return star_match(entry.url_pattern, url) && program_condition_admits(entry.program, program);
   });
 }
 
@@ -111,14 +113,6 @@ std::size_t root_length(std::string_view path, PathStyle style) {
 
 }  // namespace
 
-UrlScope default_opener_scope() {
-  return {.allowed = {{"mailto:*", std::monostate{}},
-                      {"tel:*", std::monostate{}},
-                      {"http://*", std::monostate{}},
-                      {"https://*", std::monostate{}}},
-          .denied = {}};
-}
-
 tl::expected<UrlScope, std::string> url_scope_from_json(const nlohmann::json& allowed, const nlohmann::json& denied) {
   auto allowed_entries = scope_entries(allowed);
   if (!allowed_entries) return tl::unexpected(allowed_entries.error());
@@ -127,7 +121,13 @@ tl::expected<UrlScope, std::string> url_scope_from_json(const nlohmann::json& al
   return UrlScope{std::move(*allowed_entries), std::move(*denied_entries)};
 }
 
-bool glob_matches(std::string_view pattern, std::string_view text) {
+tl::expected<UrlScope, std::string> opener_scope(const definition::PermissionTable& table) {
+  const auto scope = table.global_scopes.find("opener");
+  if (scope == table.global_scopes.end()) return UrlScope{};
+  return url_scope_from_json(nlohmann::json(scope->second.allowed), nlohmann::json(scope->second.denied));
+}
+
+bool star_match(std::string_view pattern, std::string_view text) {
   // Greedy match with one backtrack point: the last '*' seen.
   std::size_t p = 0;
   std::size_t t = 0;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
+#include "definition/permissions.hpp"
 #include "desktop/open_external.hpp"
 
 namespace qv::desktop {
@@ -32,16 +33,18 @@ struct UrlScope {
   std::vector<UrlScopeEntry> denied;
 };
 
-// The opener plug-in's global scope: "mailto:*", "tel:*", "http://*", "https://*", no program, nothing denied.
-[[nodiscard]] UrlScope default_opener_scope();
-
 // Reads entries as the permission table keeps them: objects with `url` and an optional `program`
 // (text, or true/false). Error: an entry of another shape.
 [[nodiscard]] tl::expected<UrlScope, std::string> url_scope_from_json(const nlohmann::json& allowed,
                                                                       const nlohmann::json& denied);
 
-// Whole-text match; '*' matches any run of characters, every other character itself.
-[[nodiscard]] bool glob_matches(std::string_view pattern, std::string_view text);
+// The opener's URL scope as the permission table holds it; no entry means nothing may be opened.
+// Error: an entry of another shape.
+[[nodiscard]] tl::expected<UrlScope, std::string> opener_scope(const definition::PermissionTable& table);
+
+// Whole-text match; '*' matches any run of characters, every other character itself ('?' and '[' too,
+// as addresses carry them literally; the label globs of the permission check are framework::glob_match).
+[[nodiscard]] bool star_match(std::string_view pattern, std::string_view text);
 
 // Error: "Not allowed to open url <url>[ with <program>]".
 [[nodiscard]] tl::expected<void, std::string> check_open_url(const UrlScope& scope, std::string_view url,

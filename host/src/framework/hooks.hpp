@@ -16,14 +16,11 @@ namespace qv::framework {
 using NavigationHook = std::function<bool(const url::Url&)>;
 
 enum class NewWindowAnswer {
-  allow,   // the web view's own handling opens the window
-  create,  // the program supplies a window of its own (unused here)
-  deny,    // no window is opened
+  allow,  // the web view's own handling opens the window
+  deny,   // no window is opened
 };
 
-struct WindowFeatures {};  // requested features; no decision here looks at them
-
-using NewWindowHook = std::function<NewWindowAnswer(const url::Url&, const WindowFeatures&)>;
+using NewWindowHook = std::function<NewWindowAnswer(const url::Url&)>;
 
 // ---- a page that could not be shown ---------------------------------------------------------
 

@@ -28,11 +28,6 @@ WindowBuilder& WindowBuilder::min_inner_size(double width, double height) {
   return *this;
 }
 
-WindowBuilder& WindowBuilder::max_inner_size(double width, double height) {
-  options_.limits.max = LogicalSize{width, height};
-  return *this;
-}
-
 WindowBuilder& WindowBuilder::resizable(bool resizable) {
   options_.resizable = resizable;
   return *this;

@@ -19,7 +19,6 @@ class WindowBuilder {
   WindowBuilder& title(std::string title);
   WindowBuilder& inner_size(double width, double height);
   WindowBuilder& min_inner_size(double width, double height);
-  WindowBuilder& max_inner_size(double width, double height);
   WindowBuilder& resizable(bool resizable);
   WindowBuilder& fullscreen(bool fullscreen);
   WindowBuilder& visible(bool visible);

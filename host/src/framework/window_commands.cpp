@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 
+#include "framework/backend.hpp"
+#include "framework/command_table.hpp"
 #include "framework/window_registry.hpp"
 
 namespace qv::framework {
@@ -30,42 +32,39 @@ constexpr std::array<WindowQuery, 6> kQueries = {{
     {"title", [](const backend::WindowState& s) { return CallAnswer::success(s.title); }},
 }};
 
-Query find_query(std::string_view command) {
-  for (const WindowQuery& query : kQueries) {
-    if (query.command == command) return query.answer;
+// Reads the calling window's state on the loop thread and answers `query` from it.
+CallAnswer ask_window(const CommandRequest& request, Query query, std::chrono::milliseconds loop_wait) {
+  auto native = window_by_label(request.call.window_label);
+  if (!native) return CallAnswer::failure("window not found: " + request.call.window_label);
+  // Window objects belong to the loop thread; this worker waits for the loop to read them.
+  using Outcome = tl::expected<backend::WindowState, std::string>;
+  auto promise = std::make_shared<std::promise<Outcome>>();
+  auto outcome = promise->get_future();
+  if (!backend::post_to_loop([promise, native] { promise->set_value(backend::window_state(*native)); })) {
+    return CallAnswer::failure(std::string("the event loop has ended"));
   }
-  return nullptr;
+  if (outcome.wait_for(loop_wait) != std::future_status::ready) {
+    return CallAnswer::failure(std::string("the window did not answer in time"));
+  }
+  const Outcome state = outcome.get();
+  if (!state) return CallAnswer::failure(state.error());
+  return query(*state);
 }
 
 }  // namespace
 
-std::optional<CallAnswer> answer_window_query(std::string_view command, const backend::WindowState& state) {
-  const Query query = find_query(command);
-  if (query == nullptr) return std::nullopt;
-  return query(state);
-}
-
 Plugin window_plugin(std::chrono::milliseconds loop_wait) {
-  auto handler = [loop_wait](const CommandRequest& request) -> std::optional<CallAnswer> {
-    const Query query = find_query(request.name);
-    if (query == nullptr) return std::nullopt;  // not provided: no trip to the loop
-    auto native = window_by_label(request.call.window_label);
-    if (!native) return CallAnswer::failure("window not found: " + request.call.window_label);
-    // Window objects belong to the loop thread; this worker waits for the loop to read them.
-    using Outcome = tl::expected<backend::WindowState, std::string>;
-    auto promise = std::make_shared<std::promise<Outcome>>();
-    auto outcome = promise->get_future();
-    if (!backend::post_to_loop([promise, native] { promise->set_value(backend::window_state(*native)); })) {
-      return CallAnswer::failure(std::string("the event loop has ended"));
-    }
-    if (outcome.wait_for(loop_wait) != std::future_status::ready) {
-      return CallAnswer::failure(std::string("the window did not answer in time"));
-    }
-    const Outcome state = outcome.get();
-    if (!state) return CallAnswer::failure(state.error());
-    return query(*state);
-  };
-  return {.name = "window", .options = nlohmann::json::object(), .page_scripts = {}, .commands = std::move(handler)};
+  // A command it does not provide is not in the table: no trip to the loop.
+  std::vector<NamedCommand> commands;
+  for (const WindowQuery& query : kQueries) {
+    commands.push_back({std::string(query.command), [query = query.answer, loop_wait](const CommandRequest& request) {
+                          return std::optional<CallAnswer>(ask_window(request, query, loop_wait));
+                        }});
+  }
+  return {.name = "window",
+          .options = nlohmann::json::object(),
+          .page_scripts = {},
+          .commands = command_table(std::move(commands))};
 }
 
 }  // namespace qv::framework

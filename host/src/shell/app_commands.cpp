@@ -3,33 +3,53 @@
 #include <string>
 
 #include "definition/bundle_type.hpp"
+#include "framework/command_table.hpp"
 #include "shell/app_listeners.hpp"
 
 namespace qv::shell {
 
 namespace {
 
-nlohmann::json bundle_type_reply() {
+using framework::CallAnswer;
+using framework::CommandRequest;
+
+CallAnswer name(const CommandRequest& request) { return CallAnswer::success(std::string(request.context.package.name)); }
+
+CallAnswer version(const CommandRequest& request) {
+  return CallAnswer::success(request.context.package.version.to_string());
+}
+
+CallAnswer identifier(const CommandRequest& request) {
+  return CallAnswer::success(std::string(request.context.identity.identifier));
+}
+
+CallAnswer bundle_type(const CommandRequest&) {
   const auto type = definition::read_bundle_marker(definition::executable_bundle_marker());
-  if (!type) return nullptr;
-  return std::string(definition::bundle_type_name(*type));
+  if (!type) return CallAnswer::success(nullptr);
+  return CallAnswer::success(std::string(definition::bundle_type_name(*type)));
+}
+
+CallAnswer framework_version(const CommandRequest&) {
+  return CallAnswer::success(std::string(framework::kFrameworkVersion));
+}
+
+std::optional<CallAnswer> listener(const CommandRequest& request) {
+  return handle_listener_command(request.name, request.call);
 }
 
 }  // namespace
 
-std::optional<framework::CallAnswer> handle_app_command(const framework::CommandRequest& request) {
-  using framework::CallAnswer;
-  const auto& context = request.context;
-  if (request.name == "name") return CallAnswer::success(std::string(context.package.name));
-  if (request.name == "version") return CallAnswer::success(context.package.version.to_string());
-  if (request.name == "identifier") return CallAnswer::success(std::string(context.identity.identifier));
-  if (request.name == "bundle_type") return CallAnswer::success(bundle_type_reply());
-  if (request.name == "framework_version") return CallAnswer::success(std::string(framework::kFrameworkVersion));
-  return handle_listener_command(request.name, request.call);
-}
-
 framework::Plugin app_plugin() {
-  return {.name = "app", .options = nlohmann::json::object(), .page_scripts = {}, .commands = &handle_app_command};
+  return {.name = "app",
+          .options = nlohmann::json::object(),
+          .page_scripts = {},
+          .commands = framework::command_table({{"name", &name},
+                                                {"version", &version},
+                                                {"identifier", &identifier},
+                                                {"bundle_type", &bundle_type},
+                                                {"framework_version", &framework_version},
+                                                {"register_listener", &listener},
+                                                {"remove_listener", &listener}})};
 }
 
 }  // namespace qv::shell

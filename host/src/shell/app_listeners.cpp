@@ -9,7 +9,7 @@
 
 #include <tl/expected.hpp>
 
-#include "desktop/command_args.hpp"
+#include "framework/command_args.hpp"
 
 namespace qv::shell {
 
@@ -34,20 +34,20 @@ struct ListenerArgs {
 tl::expected<ListenerArgs, std::string> read_args(std::string_view command, const framework::CallPayload& payload) {
   const auto* args = std::get_if<nlohmann::json>(&payload);
   if (args == nullptr) {
-    return tl::unexpected(desktop::invalid_args(command, "event", "the IPC call used a bytes payload"));
+    return tl::unexpected(framework::invalid_args(command, "event", "the IPC call used a bytes payload"));
   }
   const auto event = args->find("event");
   if (event == args->end()) {
-    return tl::unexpected(desktop::missing_key(command, "event"));
+    return tl::unexpected(framework::missing_key(command, "event"));
   }
-  if (!event->is_string()) return tl::unexpected(desktop::invalid_args(command, "event", "expected a string"));
+  if (!event->is_string()) return tl::unexpected(framework::invalid_args(command, "event", "expected a string"));
   const auto handler = args->find("handler");
   if (handler == args->end()) {
-    return tl::unexpected(desktop::missing_key(command, "handler"));
+    return tl::unexpected(framework::missing_key(command, "handler"));
   }
   if (!handler->is_number_integer() || handler->get<std::int64_t>() < 0 || handler->get<std::int64_t>() > UINT32_MAX) {
     return tl::unexpected(
-        desktop::invalid_args(command, "handler", "expected a callback identifier (0 to 4294967295)"));
+        framework::invalid_args(command, "handler", "expected a callback identifier (0 to 4294967295)"));
   }
   return ListenerArgs{event->get<std::string>(), static_cast<std::uint32_t>(handler->get<std::int64_t>())};
 }

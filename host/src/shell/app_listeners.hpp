@@ -17,7 +17,7 @@ namespace qv::shell {
 [[nodiscard]] std::optional<framework::CallAnswer> handle_listener_command(std::string_view command,
                                                                           const framework::PageCall& call);
 
-// How many handlers `window` has for `event` (for tests and for an emitter).
+// How many handlers `window` has for `event`; the tests read it, as an emitter would.
 [[nodiscard]] std::size_t listener_count(std::string_view window, std::string_view event);
 
 }  // namespace qv::shell

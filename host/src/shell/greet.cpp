@@ -5,11 +5,14 @@
 #include <string_view>
 #include <system_error>
 
+#include "framework/command_args.hpp"
+
 namespace qv::shell {
 
 namespace {
 
-constexpr std::string_view kArgsPrefix = "invalid args `name` for command `greet`: ";
+constexpr std::string_view kCommand = "greet";
+constexpr std::string_view kKey = "name";
 constexpr std::string_view kClosingSentence = "Greetings from the Qorvelan desktop program!";
 
 // Shortest text that reads back as `value`, in plain decimal (never exponent form) and with at least
@@ -78,23 +81,22 @@ std::string describe_unexpected(const nlohmann::json& value) {
 tl::expected<std::string, std::string> greet(const framework::CallPayload& arguments) {
   const auto* json = std::get_if<nlohmann::json>(&arguments);
   if (json == nullptr) {
-    return tl::unexpected(std::string(kArgsPrefix) +
-                          "command greet expected a value for key name but the IPC call used a bytes payload");
+    return tl::unexpected(framework::bytes_payload_for_key(kCommand, kKey));
   }
   // Arguments that are not an object carry no key at all; other members are ignored.
-  const auto member = json->find("name");
+  const auto member = json->find(kKey);
   if (!json->is_object() || member == json->end()) {
-    return tl::unexpected(std::string(kArgsPrefix) + "command greet missing required key name");
+    return tl::unexpected(framework::missing_key(kCommand, kKey));
   }
   if (!member->is_string()) {
-    return tl::unexpected(std::string(kArgsPrefix) + "invalid type: " + describe_unexpected(*member) +
-                          ", expected a borrowed string");
+    return tl::unexpected(framework::invalid_args(
+        kCommand, kKey, "invalid type: " + describe_unexpected(*member) + ", expected a borrowed string"));
   }
   return "Hello, " + member->get_ref<const std::string&>() + "! " + std::string(kClosingSentence);
 }
 
 std::optional<framework::CallAnswer> handle_own_command(const framework::CommandRequest& request) {
-  if (request.name != "greet") return std::nullopt;
+  if (request.name != kCommand) return std::nullopt;
   auto reply = greet(request.payload);
   if (!reply) return framework::CallAnswer::failure(std::move(reply.error()));
   return framework::CallAnswer::success(std::move(*reply));

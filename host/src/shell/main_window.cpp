@@ -58,7 +58,7 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
                      SystemLinkEnv env;
                      return decide_navigation(target, definition::service_domain(), env);
                    })
-                   .on_new_window([](const url::Url& target, const framework::WindowFeatures&) {
+                   .on_new_window([](const url::Url& target) {
                      SystemLinkEnv env;
                      return decide_new_window(target, definition::service_domain(), env);
                    })

@@ -1,9 +1,6 @@
 #include "shell/page_recovery.hpp"
 
-namespace qv::embedded {
-std::string_view page_stopped();
-std::string_view page_unreachable();
-}  // namespace qv::embedded
+#include "shell/embedded_pages.hpp"
 
 namespace qv::shell {
 

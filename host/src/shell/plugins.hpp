@@ -1,5 +1,5 @@
 #pragma once
-// The three plug-ins the program registers, with the settings it gives them in code.
+// The plug-ins the program registers, with the settings it gives them in code.
 
 #include <string>
 #include <vector>
@@ -15,5 +15,9 @@ namespace qv::shell {
 // `arguments`: what the log-in entry passes to the program. Error: the running executable's path cannot
 // be determined (OS error text).
 [[nodiscard]] tl::expected<framework::Plugin, std::string> autostart_plugin(std::vector<std::string> arguments);
+
+// Every plug-in the program registers, in the order it registers them: app, window, opener, shell and
+// autostart. Error: as autostart_plugin.
+[[nodiscard]] tl::expected<std::vector<framework::Plugin>, std::string> program_plugins();
 
 }  // namespace qv::shell

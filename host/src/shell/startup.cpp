@@ -11,13 +11,10 @@
 #include "base/diagnostics.hpp"
 #include "base/thread_with_stack.hpp"
 #include "definition/application_context.hpp"
-#include "definition/frontend.hpp"
 #include "desktop/content_scheme.hpp"
 #include "desktop/webview_environment.hpp"
 #include "framework/single_instance.hpp"
 #include "framework/window_registry.hpp"
-#include "framework/window_commands.hpp"
-#include "shell/app_commands.hpp"
 #include "shell/fatal.hpp"
 #include "shell/greet.hpp"
 #include "shell/launch_mode.hpp"
@@ -76,8 +73,11 @@ void delayed_show(framework::WindowHandle window) {
 }  // namespace
 
 void setup_application(framework::AppHandle& app) {
-  const LaunchMode mode = decide_launch_mode(base::process_arguments());  // the list goes once decided
+  // Only the launch mode depends on the command line, so the argument list is not kept past this line.
+  const LaunchMode mode = decide_launch_mode(base::process_arguments());
   claim_profile(app, mode);
+  // This copy of the handle goes when the setup step returns. Releasing it does not close the window: the
+  // framework keeps the window until the user closes it, and the log-in wait holds a copy of its own.
   const framework::WindowHandle window = build_main_window(app);
 
   if (mode == LaunchMode::autostart) {
@@ -92,23 +92,20 @@ void setup_application(framework::AppHandle& app) {
     (void)window.show();
     (void)window.focus();
   }
-}  // the setup step's window handle is released here
+}
 
 void run_application() {
   base::reserve_standard_streams();
   framework::AppBuilder builder;
-  auto autostart = autostart_plugin({std::string(kAutostartFlag)});
-  if (!autostart) fail_start("error while running the application: " + autostart.error());
-  builder.plugin(app_plugin())
-      .plugin(framework::window_plugin())
-      .plugin(opener_plugin(/*handle_link_clicks=*/true))
-      .plugin(shell_plugin())
-      .plugin(std::move(*autostart))
-      .command_handler(&handle_own_command)
-      .content_handler(desktop::builtin_content_handler(definition::frontend_files(), &framework::served_scheme_origin))
-      .setup(&setup_application, &fail_start);
+  auto plugins = program_plugins();
+  if (!plugins) fail_start("error while running the application: " + plugins.error());
+  for (framework::Plugin& plugin : *plugins) builder.plugin(std::move(plugin));
+  builder.command_handler(&handle_own_command).setup(&setup_application, &fail_start);
 
-  // The context is built on a thread of its own with a large stack; this thread only waits.
+  // The main thread keeps the executable's default stack (1 MiB on Windows) for the loop, the web view
+  // and the hooks. Building the context (the permission table, the JSON settings, parsing the built-in
+  // addresses) runs on a thread of its own with 8 MiB, so however deep that construction goes it never
+  // eats into the loop's stack; this thread only waits.
   std::optional<tl::expected<definition::ApplicationContext, std::string>> context;
   auto started = base::run_joined_with_stack(kContextThreadStack, [&context] {
     context.emplace(definition::make_application_context());
@@ -118,6 +115,9 @@ void run_application() {
     fail_start("failed to construct the application context: " + (context ? context->error() : std::string("no result")));
   }
 
+  // The built-in front-end is served from the context, the one record the program is built with.
+  builder.content_handler(
+      desktop::builtin_content_handler((*context)->frontend.files, &framework::served_scheme_origin));
   auto app = std::move(builder).build(std::move(**context));
   if (!app) fail_start("error while running the application: " + app.error());
   app->run();

@@ -1,5 +1,6 @@
 #include "url/host.hpp"
 
+#include "base/utf8_codec.hpp"
 #include "url/idna.hpp"
 #include "url/ipv4.hpp"
 #include "url/ipv6.hpp"
@@ -82,7 +83,7 @@ tl::expected<HostType, ParseError> append_host(std::string& out, std::string_vie
     return finish_domain(out, start, input);
   }
   std::string utf8;
-  if (!is_valid_utf8(domain)) {
+  if (!base::utf8::is_valid(domain)) {
     append_utf8_lossy(utf8, domain);
     domain = utf8;
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8_codec.hpp"
 #include "url/host.hpp"
 #include "url/percent_encode.hpp"
 #include "url/scheme.hpp"
@@ -73,7 +74,7 @@ std::string_view preprocess(std::string_view input, std::string& storage) {
     has_tab_or_newline |= c == '\t' || c == '\n' || c == '\r';
     has_non_ascii |= static_cast<unsigned char>(c) >= 0x80;
   }
-  const bool bad_utf8 = has_non_ascii && !is_valid_utf8(input);
+  const bool bad_utf8 = has_non_ascii && !base::utf8::is_valid(input);
   if (!has_tab_or_newline && !bad_utf8) return input;
   std::string cleaned;
   cleaned.reserve(input.size());

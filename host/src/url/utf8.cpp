@@ -4,8 +4,6 @@
 
 namespace qv::url {
 
-bool is_valid_utf8(std::string_view bytes) noexcept { return base::utf8::is_valid(bytes); }
-
 void append_utf8_lossy(std::string& out, std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {

@@ -1,13 +1,10 @@
 #pragma once
-// UTF-8 checks and the lossy decode the standard uses ("UTF-8 decode without BOM").
+// The lossy UTF-8 decode the standard uses ("UTF-8 decode without BOM").
 
 #include <string>
 #include <string_view>
 
 namespace qv::url {
-
-// True when `bytes` is well-formed UTF-8.
-[[nodiscard]] bool is_valid_utf8(std::string_view bytes) noexcept;
 
 // Appends `bytes` with each ill-formed sequence replaced by U+FFFD, as the WHATWG UTF-8 decoder does.
 void append_utf8_lossy(std::string& out, std::string_view bytes);

@@ -830,7 +830,7 @@ constexpr std::string_view kServiceDomain = "qorvelan.uz";
 TEST_F(WebViewLayer, NavigationsAndNewWindowsAreCarriedOutAsTheLinkPolicyDecides) {
   auto env = std::make_shared<RecordingLinkEnv>();
   on_navigation_ = [env](const url::Url& address) { return shell::decide_navigation(address, kServiceDomain, *env); };
-  on_new_window_ = [env](const url::Url& address, const WindowFeatures&) {
+  on_new_window_ = [env](const url::Url& address) {
     return shell::decide_new_window(address, kServiceDomain, *env);
   };
   open(kServiceAddress);
@@ -1500,7 +1500,7 @@ TEST_F(WebViewLayer, TheHandOffRunsFromTheLoopOnceTheHandlerHasAnsweredWithItsLi
     shell::SystemLinkEnv env(refusing);
     return shell::decide_navigation(address, kServiceDomain, env);
   };
-  on_new_window_ = [refusing](const url::Url& address, const WindowFeatures&) {
+  on_new_window_ = [refusing](const url::Url& address) {
     shell::SystemLinkEnv env(refusing);
     return shell::decide_new_window(address, kServiceDomain, env);
   };

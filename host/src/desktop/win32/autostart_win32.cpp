@@ -11,13 +11,13 @@
 #include "base/utf.hpp"
 #include "desktop/autostart.hpp"
 #include "desktop/autostart_values.hpp"
-#include "desktop/win32/reg_key.hpp"
+#include "base/win32/registry_key.hpp"
 
 namespace qv::desktop {
 
 namespace {
 
-using win32::RegKey;
+using base::win32::RegistryKey;
 
 constexpr const wchar_t* kRunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kApprovalKey =
@@ -60,7 +60,7 @@ bool start_command_line_present(HKEY run_key, const std::wstring& name) {
 }
 
 Approval read_approval(const std::wstring& name) {
-  auto key = RegKey::open(HKEY_CURRENT_USER, kApprovalKey, KEY_READ);
+  auto key = RegistryKey::open(HKEY_CURRENT_USER, kApprovalKey, KEY_READ);
   if (!key) return Approval::undetermined;
   auto value = read_value(key->get(), name);
   if (!value) return Approval::undetermined;
@@ -72,7 +72,7 @@ Approval read_approval(const std::wstring& name) {
 tl::expected<void, std::string> autostart_enable(const AutostartRecord& record) {
   const std::wstring name = base::utf8_to_utf16_lossy(record.entry_name);
   {
-    auto run = RegKey::open(HKEY_CURRENT_USER, kRunKey, KEY_SET_VALUE);
+    auto run = RegistryKey::open(HKEY_CURRENT_USER, kRunKey, KEY_SET_VALUE);
     if (!run) return registry_failure(run.error());
     const std::wstring line = base::utf8_to_utf16_lossy(start_command_line(record));
     // UTF-16LE with the terminating NUL counted in the size.
@@ -80,14 +80,14 @@ tl::expected<void, std::string> autostart_enable(const AutostartRecord& record) 
     if (!written) return written;
   }
   // Without the approval key the system has no switch to record: the entry is simply in force.
-  auto approval = RegKey::open(HKEY_CURRENT_USER, kApprovalKey, KEY_SET_VALUE);
+  auto approval = RegistryKey::open(HKEY_CURRENT_USER, kApprovalKey, KEY_SET_VALUE);
   if (!approval) return {};
   // A failure here leaves the start command line in place; nothing is rolled back.
   return set_value(approval->get(), name, REG_BINARY, kApprovalSwitchedOn.data(), kApprovalSwitchedOn.size());
 }
 
 tl::expected<void, std::string> autostart_disable(const AutostartRecord& record) {
-  auto run = RegKey::open(HKEY_CURRENT_USER, kRunKey, KEY_SET_VALUE);
+  auto run = RegistryKey::open(HKEY_CURRENT_USER, kRunKey, KEY_SET_VALUE);
   if (!run) return registry_failure(run.error());
   // The user's switch under StartupApproved is theirs and stays.
   const LSTATUS status = ::RegDeleteValueW(run->get(), base::utf8_to_utf16_lossy(record.entry_name).c_str());
@@ -99,7 +99,7 @@ tl::expected<bool, std::string> autostart_is_enabled(const AutostartRecord& reco
   const std::wstring name = base::utf8_to_utf16_lossy(record.entry_name);
   bool present = false;
   {
-    auto run = RegKey::open(HKEY_CURRENT_USER, kRunKey, KEY_READ);
+    auto run = RegistryKey::open(HKEY_CURRENT_USER, kRunKey, KEY_READ);
     if (!run) return registry_failure(run.error());
     // Any text will do: an entry left by an older install path still starts something.
     present = start_command_line_present(run->get(), name);

@@ -100,7 +100,7 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   auto address = url::parse(uri != nullptr ? uri : "");
   if (!address) return nullptr;
   const NewWindowAnswer answer =
-      native->on_new_window ? native->on_new_window(*address, WindowFeatures{}) : NewWindowAnswer::deny;
+      native->on_new_window ? native->on_new_window(*address) : NewWindowAnswer::deny;
   if (answer != NewWindowAnswer::allow) return nullptr;
   // Allow: the engine's own new window, a related view in a plain window of its own. It gets a content
   // manager of its own, so none of this window's scripts or message handlers reach it.

@@ -3,7 +3,7 @@
 
 namespace qv::framework::backend {
 
-// A top-level window of ours now exists.
+// Counts a new top-level window: the loop runs until the last one is gone.
 void window_opened();
 
 // One of our top-level windows is gone; the last one ends the loop, and run_loop then ends the

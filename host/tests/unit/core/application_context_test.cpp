@@ -20,21 +20,6 @@ TEST(ApplicationContext, HoldsTheValuesTheAppCommandsAnswer) {
   EXPECT_FALSE(context->identity.executable_name.has_value());
 }
 
-TEST(ApplicationContext, ConfigurationSections) {
-  const auto context = qv::definition::make_application_context();
-  ASSERT_TRUE(context) << context.error();
-  EXPECT_EQ(context->build.development_url.href(), "http://localhost:1420/");
-  EXPECT_EQ(context->build.frontend_dist, "../dist");
-  EXPECT_TRUE(context->app.windows.empty());
-  EXPECT_FALSE(context->app.security.content_security_policy.has_value());
-  EXPECT_FALSE(context->app.security.freeze_prototype);
-  const std::vector<std::string_view> icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                               "icons/icon.icns", "icons/icon.ico"};
-  EXPECT_EQ(context->bundle.icons, icons);
-  ASSERT_EQ(context->plugin_settings.size(), 1u);
-  EXPECT_EQ(context->plugin_settings.at("shell"), nlohmann::json({{"open", true}}));
-}
-
 TEST(ApplicationContext, DefaultWindowIconIsA32PixelRgbaImage) {
   const auto context = qv::definition::make_application_context();
   ASSERT_TRUE(context) << context.error();

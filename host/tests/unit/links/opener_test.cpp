@@ -27,12 +27,20 @@ TEST(Glob, StarMatchesAnyRunIncludingSlashes) {
            Case{"exact", "exact", true},
            Case{"exact", "exactly", false},
        }) {
-    EXPECT_EQ(glob_matches(c.pattern, c.text), c.matches) << c.pattern << " vs " << c.text;
+    EXPECT_EQ(star_match(c.pattern, c.text), c.matches) << c.pattern << " vs " << c.text;
   }
 }
 
-TEST(OpenUrlScope, DefaultScopeAdmitsTheFourPatternsWithoutAProgram) {
-  const UrlScope scope = default_opener_scope();
+// The scope the opener command is given: the permission table's, read as the plug-in reads it.
+UrlScope shipped_opener_scope() {
+  auto scope = opener_scope(definition::command_permission_table());
+  EXPECT_TRUE(scope.has_value()) << scope.error();
+  return scope.value_or(UrlScope{});
+}
+
+TEST(OpenUrlScope, ShippedScopeAdmitsTheFourPatternsWithoutAProgram) {
+  const UrlScope scope = shipped_opener_scope();
+  EXPECT_TRUE(scope.denied.empty());
   for (std::string_view url : {"https://example.com/", "http://127.0.0.1:1/x", "mailto:a@b.uz", "tel:+998"}) {
     EXPECT_TRUE(check_open_url(scope, url, std::nullopt).has_value()) << url;
   }
@@ -45,6 +53,7 @@ TEST(OpenUrlScope, DefaultScopeAdmitsTheFourPatternsWithoutAProgram) {
            Refused{"file:///etc/passwd", std::nullopt, "Not allowed to open url file:///etc/passwd"},
            Refused{"HTTPS://example.com", std::nullopt, "Not allowed to open url HTTPS://example.com"},
            Refused{"javascript:alert(1)", std::nullopt, "Not allowed to open url javascript:alert(1)"},
+           Refused{"ftp://example.com/", std::nullopt, "Not allowed to open url ftp://example.com/"},
            Refused{" https://example.com", std::nullopt, "Not allowed to open url  https://example.com"},
            Refused{"https://example.com", "firefox", "Not allowed to open url https://example.com with firefox"},
        }) {
@@ -80,7 +89,7 @@ TEST(OpenUrlScope, ProgramConditionsAndDeniedEntries) {
 }
 
 TEST(OpenUrlCommand, RefusesBeforeReachingTheSystem) {
-  const UrlScope scope = default_opener_scope();
+  const UrlScope scope = shipped_opener_scope();
   struct Case {
     const char* args;
     std::string_view error;

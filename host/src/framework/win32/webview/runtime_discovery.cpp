@@ -4,12 +4,14 @@
 
 #include <array>
 
-#include "framework/win32/registry_key.hpp"
+#include "base/win32/registry_key.hpp"
 #include "framework/win32/webview/runtime_version.hpp"
 
 namespace qv::framework::win32::webview {
 
 namespace {
+
+using base::win32::RegistryKey;
 
 #if defined(__x86_64__) || defined(_M_X64)
 constexpr wchar_t kClientArchitecture[] = L"x64";

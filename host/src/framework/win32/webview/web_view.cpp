@@ -96,9 +96,8 @@ void attach_hooks(const ComPtr<ICoreWebView2>& view, std::shared_ptr<const Hooks
         if (SUCCEEDED(args->get_Uri(&uri))) {
           if (auto parsed = url::parse(take_string(uri))) address = std::move(*parsed);
         }
-        const NewWindowAnswer answer = address && hooks->on_new_window
-                                           ? hooks->on_new_window(*address, WindowFeatures{})
-                                           : NewWindowAnswer::deny;
+        const NewWindowAnswer answer =
+            address && hooks->on_new_window ? hooks->on_new_window(*address) : NewWindowAnswer::deny;
         // Not handled: the runtime opens its own window. Handled without a new window: nothing opens.
         if (answer != NewWindowAnswer::allow) args->put_Handled(TRUE);
         return S_OK;

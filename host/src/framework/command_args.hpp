@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::desktop {
+namespace qv::framework {
 
 // "invalid args `<key>` for command `<command>`: <problem>"
 [[nodiscard]] inline std::string invalid_args(std::string_view command, std::string_view key,
@@ -29,4 +29,4 @@ namespace qv::desktop {
   return invalid_args(command, key, problem);
 }
 
-}  // namespace qv::desktop
+}  // namespace qv::framework
