@@ -65,7 +65,7 @@ Plugin window_plugin(std::chrono::milliseconds loop_wait) {
     if (!state) return CallAnswer::failure(state.error());
     return query(*state);
   };
-  return {.name = "window", .options = nlohmann::json::object(), .page_scripts = {}, .commands = std::move(handler)};
+  return {.name = "window", .page_scripts = {}, .commands = std::move(handler)};
 }
 
 }  // namespace qv::framework

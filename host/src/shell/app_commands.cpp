@@ -29,7 +29,7 @@ std::optional<framework::CallAnswer> handle_app_command(const framework::Command
 }
 
 framework::Plugin app_plugin() {
-  return {.name = "app", .options = nlohmann::json::object(), .page_scripts = {}, .commands = &handle_app_command};
+  return {.name = "app", .page_scripts = {}, .commands = &handle_app_command};
 }
 
 }  // namespace qv::shell

@@ -75,14 +75,12 @@ framework::Plugin opener_plugin(bool handle_link_clicks) {
   std::vector<std::string> scripts;
   if (handle_link_clicks) scripts.emplace_back(opener_click_script());
   return {.name = "opener",
-          .options = {{"handle_link_clicks", handle_link_clicks}},
           .page_scripts = std::move(scripts),
           .commands = &opener_command};
 }
 
 framework::Plugin shell_plugin() {
   return {.name = "shell",
-          .options = nlohmann::json::object(),
           .page_scripts = {std::string(shell_click_script())},
           .commands = &shell_command};
 }
@@ -92,10 +90,8 @@ tl::expected<framework::Plugin, std::string> autostart_plugin(std::vector<std::s
   auto record = desktop::make_autostart_record(definition::kProductName, arguments);
   if (!record) return tl::unexpected(std::move(record.error()));
   auto shared = std::make_shared<const desktop::AutostartRecord>(std::move(*record));
-  // The launcher kind only matters on other desktop systems; the first option is kept.
   return framework::Plugin{
       .name = "autostart",
-      .options = {{"arguments", std::move(arguments)}, {"launcher", "first"}},
       .page_scripts = {},
       .commands = [shared](const framework::CommandRequest& request) {
         return autostart_command(*shared, request.name);
