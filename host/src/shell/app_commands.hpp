@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "framework/app.hpp"
+#include "framework/command.hpp"
 
 namespace qv::shell {
 
