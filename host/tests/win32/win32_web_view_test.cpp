@@ -1311,7 +1311,7 @@ TEST_F(WebViewLayer, ACreationThatFailsIsTriedAgainFromANewEnvironmentUntilItSuc
     }
     // The window got the last try's view, set up in full.
     EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress})) << c.name;
-    EXPECT_EQ(fake_state()["scripts_when_navigated"], 4) << c.name;
+    EXPECT_EQ(fake_state()["scripts_when_navigated"], 2) << c.name;
     close();
   }
 }
@@ -1399,8 +1399,8 @@ TEST_F(WebViewLayer, AnEndedBrowserIsMadeAgainWithTheSameFolderAndOptionsAndThen
                                                    std::string(kServiceAddress) + "imtihon"});
   // The new web view is set up as the first was: scripts before its first document, the page again.
   json state = fake_state();
-  EXPECT_EQ(state["scripts"].size(), 4u);
-  EXPECT_EQ(state["scripts_when_navigated"], 4);
+  EXPECT_EQ(state["scripts"].size(), 2u);
+  EXPECT_EQ(state["scripts_when_navigated"], 2);
   EXPECT_EQ(state["navigations"], json::array({page}));
   EXPECT_EQ(state["allow_external_drop"], false);
   EXPECT_EQ(state["settings"].value("AreDevToolsEnabled", true), false);
