@@ -23,7 +23,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "framework/bridge_request.hpp"
+#include "framework/bridge/post_wire.hpp"
 #include "url/percent_encode.hpp"
 
 namespace {

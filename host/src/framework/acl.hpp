@@ -1,7 +1,6 @@
 #pragma once
 // Who is calling, and whether the Command permission table lets them.
 
-#include <array>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,9 +10,6 @@
 #include "url/url.hpp"
 
 namespace qv::framework {
-
-// The custom schemes the framework registers with every web view: built-in files and page calls.
-inline constexpr std::array<std::string_view, 2> kRegisteredSchemes{kContentScheme, kBridgeScheme};
 
 // Local content only when the page's address has exactly the scheme, host and port of one of
 // `local_bases`, the addresses under which the backend serves the registered schemes (on Windows

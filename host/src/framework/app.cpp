@@ -25,12 +25,6 @@ tl::expected<std::vector<url::Url>, std::string> registered_scheme_bases() {
 
 }  // namespace
 
-std::string served_scheme_origin(std::string_view scheme) {
-  std::string base = backend::scheme_base_address(scheme);
-  if (!base.empty() && base.back() == '/') base.pop_back();
-  return base;
-}
-
 const definition::ApplicationContext& AppHandle::context() const { return app_->context(); }
 const std::vector<Plugin>& AppHandle::plugins() const { return app_->plugins(); }
 
@@ -83,7 +77,7 @@ tl::expected<App, std::string> AppBuilder::build(definition::ApplicationContext 
   } catch (const std::system_error& error) {
     return tl::unexpected(std::string("failed to start the command workers: ") + error.what());
   }
-  app.page_calls_ = [dispatcher = app.dispatcher_](PageCall call, Responder respond) {
+  app.page_call_sink_ = [dispatcher = app.dispatcher_](PageCall call, Responder respond) {
     dispatcher->dispatch(std::move(call), std::move(respond));
   };
   return app;

@@ -4,44 +4,18 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
 #include "definition/application_context.hpp"
-#include "framework/ipc.hpp"
+#include "framework/bridge/call.hpp"
+#include "framework/command.hpp"
 #include "framework/scheme.hpp"
 
 namespace qv::framework {
-
-// The framework's own version, reported to pages by the app group's framework-version command.
-inline constexpr std::string_view kFrameworkVersion = "1.0.0";
-
-// One page command as a handler receives it. References stay valid while the handler runs.
-struct CommandRequest {
-  std::string_view name;                         // own commands: the whole name; plug-ins: the part after "|"
-  const CallPayload& payload;
-  const PageCall& call;                          // the call as the web view reported it
-  const definition::ApplicationContext& context;
-  const definition::Grant* grant = nullptr;      // the grant that admitted a plug-in command; null for own
-};
-
-// Answers a command, or std::nullopt when the handler does not know it. Plug-in handlers run on a
-// command worker thread, own-command handlers on the loop thread; both must be safe to call
-// concurrently with themselves.
-using CommandHandler = std::function<std::optional<CallAnswer>(const CommandRequest&)>;
-
-// A plug-in as the builder registers it. Its commands and page script are added by the plug-in.
-struct Plugin {
-  std::string name;
-  nlohmann::json options;             // the plug-in's own settings given in code
-  std::vector<std::string> page_scripts;  // injected into every top-level document
-  CommandHandler commands;            // "plugin:<name>|<command>"; empty: the plug-in has no commands
-};
 
 class App;
 class Dispatcher;
@@ -71,7 +45,7 @@ class App {
   [[nodiscard]] const std::vector<Plugin>& plugins() const { return plugins_; }
   // The run's call key and the receiver of page calls, shared by every window.
   [[nodiscard]] const std::string& call_key() const { return call_key_; }
-  [[nodiscard]] const PageCallSink& page_call_sink() const { return page_calls_; }
+  [[nodiscard]] const PageCallSink& page_call_sink() const { return page_call_sink_; }
   // Answers the content scheme for every window (the built-in front-end).
   [[nodiscard]] const SchemeHandler& content_handler() const { return content_handler_; }
 
@@ -85,8 +59,8 @@ class App {
   SetupStep setup_;
   SetupFailure setup_failed_;
   std::string call_key_;
-  std::shared_ptr<const Dispatcher> dispatcher_;  // shared with every copy of page_calls_
-  PageCallSink page_calls_;
+  std::shared_ptr<const Dispatcher> dispatcher_;  // shared with every copy of page_call_sink_
+  PageCallSink page_call_sink_;
   SchemeHandler content_handler_;
 };
 

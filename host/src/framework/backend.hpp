@@ -1,7 +1,7 @@
 #pragma once
 // What each platform backend provides. One implementation per platform, chosen by CMake
-// (gtk/ on Linux, win32/ on Windows). All functions but post_to_loop and on_loop_thread must be
-// called on the loop thread.
+// (gtk/ on Linux, win32/ on Windows). All functions but post_to_loop, deliver_on_loop and
+// on_loop_thread must be called on the loop thread.
 
 #include <chrono>
 #include <functional>
@@ -12,7 +12,7 @@
 #include <tl/expected.hpp>
 
 #include "definition/application_context.hpp"
-#include "framework/ipc.hpp"
+#include "framework/bridge/call.hpp"
 #include "framework/scheme.hpp"
 #include "framework/window_options.hpp"
 
@@ -29,6 +29,16 @@ struct NativeWindow;  // defined by the backend
 // Queues work to the loop thread; queued work runs in order. False when the loop no longer runs.
 [[nodiscard]] bool post_to_loop(std::function<void()> work);
 
+// What deliver_on_loop did with the work it was given.
+enum class Delivery {
+  ran,      // at once: the caller is on the loop thread
+  queued,   // to the loop thread, behind the work queued before it
+  refused,  // not at all: the loop no longer runs
+};
+
+// Runs work at once on the loop thread; from any other thread, queues it there.
+[[nodiscard]] Delivery deliver_on_loop(std::function<void()> work);
+
 // Runs the loop; calls on_ready once when it is running. Ends the process with status 0 when the
 // last window has closed.
 [[noreturn]] void run_loop(std::function<void()> on_ready);
@@ -36,12 +46,16 @@ struct NativeWindow;  // defined by the backend
 // What the framework gives every window it builds besides its options.
 struct WindowServices {
   const definition::ApplicationContext* context = nullptr;
-  PageCallSink page_calls;  // receives every page call of the window's web view
+  PageCallSink page_call_sink;  // receives every page call of the window's web view
   std::string call_key;     // the run's call key, written into the page bridge of every document
   SchemeHandler content;    // answers the content scheme (the built-in front-end)
   // Times the page's recovery rules (how long a page has not answered); empty: the steady clock.
   std::function<std::chrono::steady_clock::time_point()> clock;
 };
+
+// The page-side script expression through which the page bridge reaches this backend's message
+// channel (see compose_bridge_script); backend code, never configuration.
+[[nodiscard]] std::string_view message_poster_script();
 
 // Base address under which a registered scheme is reachable from pages, ending in "/"
 // (e.g. "http://qorvelan.localhost/" on Windows).

@@ -16,7 +16,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "framework/ipc.hpp"
+#include "framework/bridge/call.hpp"
 
 namespace qv::framework {
 

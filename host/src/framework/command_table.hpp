@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/app.hpp"
+#include "framework/command.hpp"
 
 namespace qv::framework {
 

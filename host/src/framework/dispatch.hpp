@@ -14,9 +14,9 @@
 
 #include "definition/application_context.hpp"
 #include "framework/acl.hpp"
-#include "framework/app.hpp"
 #include "framework/call_repeats.hpp"
-#include "framework/ipc.hpp"
+#include "framework/command.hpp"
+#include "framework/bridge/call.hpp"
 #include "framework/workers.hpp"
 #include "url/url.hpp"
 

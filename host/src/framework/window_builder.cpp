@@ -94,7 +94,7 @@ tl::expected<WindowHandle, std::string> WindowBuilder::build() {
 
   const App& app = app_->app();
   const backend::WindowServices services{.context = &app.context(),
-                                         .page_calls = app.page_call_sink(),
+                                         .page_call_sink = app.page_call_sink(),
                                          .call_key = app.call_key(),
                                          .content = app.content_handler()};
   auto native = backend::create_window(options_, services);

@@ -62,7 +62,6 @@ Plugin window_plugin(std::chrono::milliseconds loop_wait) {
                         }});
   }
   return {.name = "window",
-          .options = nlohmann::json::object(),
           .page_scripts = {},
           .commands = command_table(std::move(commands))};
 }

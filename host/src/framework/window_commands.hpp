@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "framework/app.hpp"
+#include "framework/command.hpp"
 
 namespace qv::framework {
 

@@ -9,12 +9,15 @@ namespace {
 using Request = tl::expected<void, std::string> (*)(backend::NativeWindow&);
 
 tl::expected<void, std::string> perform(const std::shared_ptr<backend::NativeWindow>& native, Request request) {
-  if (backend::on_loop_thread()) return request(*native);
+  // Read only when the request ran at once; a queued one writes it later on the loop thread, unread.
+  auto outcome = std::make_shared<tl::expected<void, std::string>>();
   // The copy of the shared pointer keeps the native window alive until the request has run.
-  if (!backend::post_to_loop([native, request] { (void)request(*native); })) {
-    return tl::unexpected(std::string("the event loop is not running"));
+  switch (backend::deliver_on_loop([native, request, outcome] { *outcome = request(*native); })) {
+    case backend::Delivery::ran: return *outcome;
+    case backend::Delivery::queued: return {};
+    case backend::Delivery::refused: break;
   }
-  return {};
+  return tl::unexpected(std::string("the event loop is not running"));
 }
 
 }  // namespace

@@ -41,7 +41,6 @@ std::optional<CallAnswer> listener(const CommandRequest& request) {
 
 framework::Plugin app_plugin() {
   return {.name = "app",
-          .options = nlohmann::json::object(),
           .page_scripts = {},
           .commands = framework::command_table({{"name", &name},
                                                 {"version", &version},

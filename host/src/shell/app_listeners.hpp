@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/ipc.hpp"
+#include "framework/bridge/call.hpp"
 
 namespace qv::shell {
 

@@ -7,7 +7,7 @@
 #include <tl/expected.hpp>
 
 #include "framework/app.hpp"
-#include "framework/ipc.hpp"
+#include "framework/bridge/call.hpp"
 
 namespace qv::shell {
 

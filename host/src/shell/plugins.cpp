@@ -61,14 +61,12 @@ framework::Plugin opener_plugin(bool handle_link_clicks) {
   std::vector<std::string> scripts;
   if (handle_link_clicks) scripts.emplace_back(opener_click_script());
   return {.name = "opener",
-          .options = {{"handle_link_clicks", handle_link_clicks}},
           .page_scripts = std::move(scripts),
           .commands = framework::command_table({{"open_url", &open_url}, {"reveal_item_in_dir", &reveal_item_in_dir}})};
 }
 
 framework::Plugin shell_plugin() {
   return {.name = "shell",
-          .options = nlohmann::json::object(),
           .page_scripts = {std::string(shell_click_script())},
           .commands = framework::command_table({{"open", &shell_open}})};
 }
@@ -85,10 +83,8 @@ tl::expected<framework::Plugin, std::string> autostart_plugin(std::vector<std::s
     if (!enabled) return CallAnswer::failure(std::move(enabled.error()));
     return CallAnswer::success(*enabled);
   };
-  // The launcher kind only matters on other desktop systems; the first option is kept.
   return framework::Plugin{
       .name = "autostart",
-      .options = {{"arguments", std::move(arguments)}, {"launcher", "first"}},
       .page_scripts = {},
       .commands = framework::command_table({{"enable", enable}, {"disable", disable}, {"is_enabled", is_enabled}})};
 }

@@ -6,7 +6,7 @@
 
 #include <tl/expected.hpp>
 
-#include "framework/app.hpp"
+#include "framework/command.hpp"
 
 namespace qv::shell {
 

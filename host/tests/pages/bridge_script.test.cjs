@@ -1,6 +1,6 @@
 // The page bridge script in the system chromium against a fake host (bridge_script_host.cjs): its
-// read-only globals and the call key's secrecy, the POST transport, callbacks, the message-channel
-// fallback and the queue for calls made while no transport is there.
+// read-only globals and the call key's secrecy, the POST transport, callbacks, the message transport
+// after a refused POST or first, and the queue for calls made while no transport is there.
 "use strict";
 
 const { test, before, after } = require("node:test");
@@ -296,8 +296,8 @@ test("callbacks: one-shot, both removed when a call settles, identifiers in use 
   await page.close();
 });
 
-test("fallback: a refused POST moves that call and all later ones to the message channel, key and marker included", async () => {
-  const { page, seen } = await openBridgePage(context, { primary: "abort" });
+test("message transport: a refused POST moves that call and all later ones to the message channel, key and marker included", async () => {
+  const { page, seen } = await openBridgePage(context, { post: "abort" });
   assert.deepEqual(await settleOne(page, '__qorvelan.call("echo", { name: "Ali" }, { headers: { "X-Extra": "1" } })'),
                    { resolved: { cmd: "echo", args: { name: "Ali" } } });
   assert.equal(seen.posts.length, 1);
@@ -329,7 +329,7 @@ test("fallback: a refused POST moves that call and all later ones to the message
                    [{ pending: true }, { resolved: { cmd: "echo", args: {} } }]);
 
   // A new document starts with the POST again.
-  seen.primary = "answer";
+  seen.post = "answer";
   const messages = seen.messages.length;
   await page.reload();
   assert.deepEqual(await settleOne(page, '__qorvelan.call("echo")'), { resolved: { cmd: "echo", args: {} } });
@@ -376,8 +376,41 @@ test("message first: with the channel there no POST is made, the marker says the
   await without.page.close();
 });
 
+test("message channel: the page cannot put another in place of the one the bridge found or will find", async () => {
+  // After the bridge started, the page swaps the engine's handler and namespace for its own.
+  const forge = `<script>
+    window.__qvForged = [];
+    const forged = { postMessage(m) { window.__qvForged.push(m); return Promise.resolve({ ok: true, body: "forged" }); } };
+    window.webkit.messageHandlers.qorvelanIpc = forged;
+    window.webkit = { messageHandlers: { qorvelanIpc: forged } };
+  </script>`;
+  const found = await openBridgePage(context, { config: { messageFirst: true }, html: forge });
+  assert.deepEqual(await settleOne(found.page, '__qorvelan.call("echo", { n: 1 })'), { resolved: { cmd: "echo", args: { n: 1 } } });
+  assert.deepEqual(found.seen.messages.map((m) => [m.cmd, m.key]), [["echo", KEY]]);
+  assert.deepEqual(await found.page.evaluate(() => window.__qvForged), []);
+  await found.page.close();
+
+  // Before the host has registered its channel, a namespace the page puts up is never searched.
+  const forgeEarly = `<script>
+    window.__qvForged = [];
+    window.webkit = { messageHandlers: { qorvelanIpc: {
+      postMessage(m) { window.__qvForged.push(m); return Promise.resolve({ ok: true, body: "forged" }); } } } };
+  </script>`;
+  const late = await openBridgePage(context, { post: "abort", channel: "late", html: forgeEarly });
+  const pending = late.page.evaluate(() => __qorvelan.call("echo", { n: 2 }));
+  await until(() => late.seen.posts.length === 1, "the refused POST");
+  await late.page.waitForTimeout(150);  // retries meanwhile find no channel
+  assert.deepEqual(await late.page.evaluate(() => window.__qvForged.length), 0);
+  await late.page.evaluate(() => __qvInstallChannel());
+  assert.deepEqual(await pending, { cmd: "echo", args: { n: 2 } });
+  assert.deepEqual(late.seen.messages.map((m) => [m.cmd, m.key]), [["echo", KEY]]);
+  assert.deepEqual(await late.page.evaluate(() => window.__qvForged), []);
+  assert.deepEqual(late.seen.errors, []);
+  await late.page.close();
+});
+
 test("queue: calls made while no transport is there wait, are retried every 50 ms and go out in call order", async () => {
-  const { page, seen } = await openBridgePage(context, { primary: "abort", channel: "late", before: [TIMER_RECORDER_SCRIPT] });
+  const { page, seen } = await openBridgePage(context, { post: "abort", channel: "late", before: [TIMER_RECORDER_SCRIPT] });
   await page.evaluate(() => {
     window.__qvOutcomes = [];
     const track = (n) => __qorvelan.call("echo", { n }).then((v) => __qvOutcomes.push(v.args.n), (e) => __qvOutcomes.push(`error ${e}`));

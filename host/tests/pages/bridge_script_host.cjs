@@ -1,6 +1,7 @@
 // A fake host for the page bridge in the system chromium: the bridge script with a test
-// configuration written in, a service page answered by the test, the bridge scheme's POSTs answered
-// (or refused) through request routes, and a stand-in for the engine's message channel. Both
+// configuration and the Linux backend's message poster written in, a service page answered by the
+// test, the bridge scheme's POSTs answered (or refused) through request routes, and a stand-in for the
+// engine's message channel. Both
 // transports share one command table, so a test can compare them. Nothing reaches the network:
 // every request is answered or aborted here.
 "use strict";
@@ -24,12 +25,16 @@ const CONFIG = {
   messageHandler: "qorvelanIpc",
 };
 const PLACEHOLDER = "__QORVELAN_BRIDGE_CONFIG__";
+const POSTER_PLACEHOLDER = "__QORVELAN_MESSAGE_POSTER__";
 
+// As the host composes it: the backend's poster first, then the configuration as data.
 function composeBridgeScript(config) {
   const source = fs.readFileSync(process.env.QV_BRIDGE_SCRIPT, "utf8");
-  // The host writes the configuration in once; a second placeholder would stay a bare identifier.
+  const poster = fs.readFileSync(process.env.QV_MESSAGE_POSTER_SCRIPT, "utf8");
+  // The host writes each in once; a second placeholder would stay a bare identifier.
   assert.equal(source.split(PLACEHOLDER).length, 2, "exactly one configuration placeholder");
-  return source.replace(PLACEHOLDER, () => JSON.stringify(config));
+  assert.equal(source.split(POSTER_PLACEHOLDER).length, 2, "exactly one poster placeholder");
+  return source.replace(POSTER_PLACEHOLDER, () => poster).replace(PLACEHOLDER, () => JSON.stringify(config));
 }
 
 // What the host answers, by command: { ok, kind: "json" | "text" | "bytes" | "malformed" | "never",
@@ -80,10 +85,12 @@ const CHANNEL_SCRIPT = `
   } } };`;
 // Installed before the bridge: a message namespace without our channel yet (the host has not
 // registered it); window.__qvInstallChannel() registers it later.
+// The host registers it on the engine's namespace, whatever the page has put at window.webkit since.
 const LATE_CHANNEL_SCRIPT = `
   window.webkit = { messageHandlers: {} };
+  const engineHandlers = window.webkit.messageHandlers;
   window.__qvInstallChannel = function () {
-    window.webkit.messageHandlers.${CONFIG.messageHandler} = {
+    engineHandlers.${CONFIG.messageHandler} = {
       postMessage(message) { return window.__qvFakeHost(JSON.stringify(message)); },
     };
   };`;
@@ -119,13 +126,13 @@ async function launch() {
 const decodedArgs = (contentType, body) =>
   contentType === "application/octet-stream" ? { bytes: Array.from(body) } : JSON.parse(body.toString("utf8"));
 
-// Opens a service page carrying the bridge. `primary`: "answer" or "abort" (the engine refuses the
+// Opens a service page carrying the bridge. `post`: "answer" or "abort" (the engine refuses the
 // POST). `channel`: "installed", "late" or "absent". `before`: extra init scripts that run before the
 // bridge. Returns the page and what the fake host saw.
-async function openBridgePage(context, { primary = "answer", channel = "installed", before = [],
+async function openBridgePage(context, { post = "answer", channel = "installed", before = [],
                                          html = "<p>xizmat</p>", config = {} } = {}) {
   const page = await context.newPage();
-  const seen = { posts: [], messages: [], unexpected: [], errors: [], primary };
+  const seen = { posts: [], messages: [], unexpected: [], errors: [], post };
   page.on("pageerror", (error) => seen.errors.push(String(error)));
   await page.route("**/*", async (route) => {
     const request = route.request();
@@ -139,7 +146,7 @@ async function openBridgePage(context, { primary = "answer", channel = "installe
       const body = request.postDataBuffer() || Buffer.alloc(0);
       const post = { method: request.method(), path: url.pathname, headers, body };
       seen.posts.push(post);
-      if (seen.primary === "abort") return route.abort("blockedbyclient");
+      if (seen.post === "abort") return route.abort("blockedbyclient");
       const cmd = decodeURIComponent(url.pathname.slice(1));
       const answer = answerFor({ cmd, args: decodedArgs(headers["content-type"], body) });
       if (answer.kind === "never") return undefined;  // left pending, as a dropped call is

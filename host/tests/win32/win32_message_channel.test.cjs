@@ -1,5 +1,5 @@
-// The page side of the fallback transport in the system web view: the message channel script, the
-// page bridge and the cleanup script, run in that order in a context shaped like the web view's page
+// The page side of the message transport in the system web view: the page bridge with this backend's
+// message channel script written in as its poster, run in a context shaped like the web view's page
 // (a `chrome.webview` message port, a fetch that the engine refuses). The host's side is played here.
 //
 // Usage: node --test win32_message_channel.test.cjs  (QV_SOURCE_DIR names the repository root)
@@ -15,20 +15,18 @@ const { webcrypto } = require('node:crypto');
 
 const root = process.env.QV_SOURCE_DIR || path.resolve(__dirname, '../../..');
 const read = (relative) => fs.readFileSync(path.join(root, relative), 'utf8');
-const channelSource = read('host/src/framework/win32/webview/scripts/message_channel.js')
-  .replace('__HANDLER_NAME__', "'qorvelanIpc'");
-const cleanupSource = read('host/src/framework/win32/webview/scripts/message_channel_cleanup.js');
-const bridgeSource = read('host/src/framework/scripts/bridge.js').replace(
-  '__QORVELAN_BRIDGE_CONFIG__',
-  JSON.stringify({
+const channelSource = read('host/src/framework/win32/webview/scripts/message_channel.js');
+// As the host composes it: the poster first, then the configuration as data.
+const bridgeSource = read('host/src/framework/bridge/bridge.js')
+  .replace('__QORVELAN_MESSAGE_POSTER__', () => channelSource)
+  .replace('__QORVELAN_BRIDGE_CONFIG__', () => JSON.stringify({
     key: 'run-key-0123456789ab',
     window: 'main',
     webview: 'main',
     ipcBase: 'http://ipc.localhost/',
     schemeBases: { qorvelan: 'http://qorvelan.localhost/', ipc: 'http://ipc.localhost/' },
     messageHandler: 'qorvelanIpc',
-  }),
-);
+  }));
 
 // A page of the web view: what the page posts is recorded; the host answers with deliver().
 function makePage({ fetchRefused = true } = {}) {
@@ -50,7 +48,7 @@ function makePage({ fetchRefused = true } = {}) {
   }
   page.window = page;
   const context = vm.createContext(page);
-  for (const source of [channelSource, bridgeSource, cleanupSource]) vm.runInContext(source, context);
+  vm.runInContext(bridgeSource, context);
   const deliver = (data) => {
     const event = new Event('message');
     event.data = data;
@@ -61,7 +59,7 @@ function makePage({ fetchRefused = true } = {}) {
 
 const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
 
-test('the channel is gone from the page once the bridge holds it', () => {
+test('the page gets the bridge and nothing of its channel: no other engine\'s namespace is imitated', () => {
   const { page, run } = makePage();
   assert.equal(Object.getOwnPropertyDescriptor(page, 'webkit'), undefined);
   assert.equal(run('typeof window.webkit'), 'undefined');
@@ -69,11 +67,26 @@ test('the channel is gone from the page once the bridge holds it', () => {
   assert.equal(run('typeof window.__qorvelan.call'), 'function');
 });
 
+test('the page cannot put another post function in place of the one the bridge captured', async () => {
+  const { posted, fetches, deliver, run } = makePage();
+  run(`window.forged = [];
+    const forge = (message) => { window.forged.push(message); };
+    window.chrome.webview.postMessage = forge;
+    window.chrome = { webview: { postMessage: forge, addEventListener() {} } };`);
+  const result = run("window.__qorvelan.call('greet', { name: 'Ali' })");
+  await settle();
+  assert.equal(fetches.length, 1);
+  assert.equal(posted.length, 1, 'the call went through the channel the bridge found at its start');
+  assert.equal(run('window.forged.length'), 0);
+  deliver({ kind: 'reply', callback: posted[0].callback, ok: true, body: 'salom' });
+  assert.equal(await result, 'salom');
+});
+
 test('a call the engine refuses to fetch goes out as one message and settles with the reply', async () => {
   const { posted, fetches, deliver, run } = makePage();
   const result = run("window.__qorvelan.call('plugin:window|title', { a: 1 })");
   await settle();
-  assert.equal(fetches.length, 1, 'the primary transport was tried first');
+  assert.equal(fetches.length, 1, 'the POST transport was tried first');
   assert.equal(fetches[0].address, 'http://ipc.localhost/plugin%3Awindow%7Ctitle');
   assert.equal(posted.length, 1);
   const call = posted[0];
@@ -104,10 +117,9 @@ test('the channel alone hands the bridge each reply as it came, byte marker incl
   const page = { chrome: { webview: port } };
   page.window = page;
   const context = vm.createContext(page);
-  vm.runInContext(channelSource, context);
-  const handler = vm.runInContext('window.webkit.messageHandlers.qorvelanIpc', context);
-  const first = handler.postMessage({ cmd: 'a', callback: 1 });
-  const second = handler.postMessage({ cmd: 'b', callback: 2 });
+  const postCall = vm.runInContext(channelSource, context)('qorvelanIpc');
+  const first = postCall({ cmd: 'a', callback: 1 });
+  const second = postCall({ cmd: 'b', callback: 2 });
   assert.deepEqual(posted.map((m) => m.cmd), ['a', 'b']);
   const deliver = (data) => {
     const event = new Event('message');

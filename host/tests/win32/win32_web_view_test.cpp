@@ -1,6 +1,6 @@
 // The web view layer against the stand-in runtime in its working mode: what it registers on the web
 // view, the content host, the bridge host (the run's key, a wrong key, preflight, malformed calls),
-// the fallback message transport, the rules for the program's own hosts, window events, the
+// the message transport, the rules for the program's own hosts, window events, the
 // navigation and new-window hooks with the hand-off carried out after the event, a call the bridge
 // sends twice, and what the window does when the page's process fails or stays busy, a top-level load
 // fails or a certificate is not accepted, when the network comes back (through a stand-in Network List
@@ -36,7 +36,7 @@
 #include "base/utf.hpp"
 #include "desktop/content_scheme.hpp"
 #include "framework/backend.hpp"
-#include "framework/bridge_request.hpp"
+#include "framework/bridge/post_wire.hpp"
 #include "framework/call_repeats.hpp"
 #include "framework/dispatch.hpp"
 #include "framework/win32/embedded_view.hpp"
@@ -218,7 +218,6 @@ class WebViewLayer : public ::testing::Test {
         .local_bases = std::move(local_bases),
         // A plug-in command is answered from a command worker: the answer crosses threads.
         .plugins = {Plugin{.name = "window",
-                           .options = json::object(),
                            .page_scripts = {},
                            .commands = [log](const CommandRequest& request) -> std::optional<CallAnswer> {
                              ++log->plugin_runs;
@@ -284,7 +283,7 @@ class WebViewLayer : public ::testing::Test {
     auto dispatcher = dispatcher_;
     const backend::WindowServices services{
         .context = context_.get(),
-        .page_calls =
+        .page_call_sink =
             [log, dispatcher](PageCall call, Responder respond) {
               {
                 std::lock_guard lock(log->mutex);
@@ -373,20 +372,20 @@ TEST_F(WebViewLayer, RoutesBothHostsAndInjectsTheBridgeBeforeTheWindowsScriptsAn
   EXPECT_EQ(state["events"].value("WebMessageReceived", 0), 1);
 
   const json& scripts = state["scripts"];
-  ASSERT_EQ(scripts.size(), 4u) << scripts.dump(1);
-  const std::string channel = scripts[0], bridge = scripts[1], cleanup = scripts[2], own = scripts[3];
-  EXPECT_NE(channel.find("chrome.webview"), std::string::npos);
-  EXPECT_NE(channel.find("handlers['qorvelanIpc'] = handler;"), std::string::npos) << channel;
-  EXPECT_EQ(channel.find("__HANDLER_NAME__"), std::string::npos) << channel;
+  ASSERT_EQ(scripts.size(), 2u) << scripts.dump(1);
+  const std::string bridge = scripts[0], own = scripts[1];
   EXPECT_NE(bridge.find(std::string("\"key\":\"") + kKey + "\""), std::string::npos) << "the run's key is in the bridge";
   EXPECT_NE(bridge.find("\"ipcBase\":\"http://ipc.localhost/\""), std::string::npos);
   EXPECT_NE(bridge.find("\"messageHandler\":\"qorvelanIpc\""), std::string::npos);
-  EXPECT_NE(cleanup.find("delete window.webkit"), std::string::npos);
+  // The bridge posts through this engine's own channel, and imitates no other engine's namespace.
+  EXPECT_NE(bridge.find("window.chrome.webview"), std::string::npos);
+  EXPECT_EQ(bridge.find("__QORVELAN_MESSAGE_POSTER__"), std::string::npos);
+  EXPECT_EQ(bridge.find("webkit"), std::string::npos);
   EXPECT_NE(own.find("window.__windowScript = 1;"), std::string::npos);
   for (const std::string script : scripts) EXPECT_EQ(script.rfind("if (window.top === window) {", 0), 0u) << script;
 
   EXPECT_EQ(state["navigations"], json::array({kServiceAddress}));
-  EXPECT_EQ(state["scripts_when_navigated"], 4) << "every script is in before the first document loads";
+  EXPECT_EQ(state["scripts_when_navigated"], 2) << "every script is in before the first document loads";
   // Loads are followed for their failures, certificate errors for refusal.
   EXPECT_EQ(state["events"].value("NavigationCompleted", 0), 1);
   EXPECT_EQ(state["events"].value("ServerCertificateErrorDetected", 0), 1);
@@ -690,7 +689,7 @@ TEST_F(WebViewLayer, MalformedBridgeRequestsAreAnsweredWithTheirErrorOnlyWithThe
   for (const json& call : calls()) EXPECT_EQ(call["command"], "") << "no command ran";
 }
 
-// ---- The fallback transport ----------------------------------------------------------------------
+// ---- The message transport -----------------------------------------------------------------------
 
 json message_call(std::string command, json payload, std::string key, std::uint32_t callback = 4242) {
   return {{"cmd", std::move(command)}, {"callback", callback}, {"error", callback + 1},
@@ -1312,7 +1311,7 @@ TEST_F(WebViewLayer, ACreationThatFailsIsTriedAgainFromANewEnvironmentUntilItSuc
     }
     // The window got the last try's view, set up in full.
     EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress})) << c.name;
-    EXPECT_EQ(fake_state()["scripts_when_navigated"], 4) << c.name;
+    EXPECT_EQ(fake_state()["scripts_when_navigated"], 2) << c.name;
     close();
   }
 }
@@ -1400,8 +1399,8 @@ TEST_F(WebViewLayer, AnEndedBrowserIsMadeAgainWithTheSameFolderAndOptionsAndThen
                                                    std::string(kServiceAddress) + "imtihon"});
   // The new web view is set up as the first was: scripts before its first document, the page again.
   json state = fake_state();
-  EXPECT_EQ(state["scripts"].size(), 4u);
-  EXPECT_EQ(state["scripts_when_navigated"], 4);
+  EXPECT_EQ(state["scripts"].size(), 2u);
+  EXPECT_EQ(state["scripts_when_navigated"], 2);
   EXPECT_EQ(state["navigations"], json::array({page}));
   EXPECT_EQ(state["allow_external_drop"], false);
   EXPECT_EQ(state["settings"].value("AreDevToolsEnabled", true), false);

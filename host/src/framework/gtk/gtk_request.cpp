@@ -5,8 +5,9 @@
 #include <memory>
 
 #include "framework/backend.hpp"
-#include "framework/bridge_message.hpp"
-#include "framework/bridge_request.hpp"
+#include "framework/bridge/host.hpp"
+#include "framework/bridge/message_wire.hpp"
+#include "framework/bridge/post_wire.hpp"
 
 namespace qv::framework::backend {
 
@@ -15,7 +16,7 @@ namespace {
 // Releases a GObject on the loop thread, where WebKit expects its objects to die.
 void release_on_loop(gpointer object) {
   if (object == nullptr) return;
-  if (on_loop_thread() || !post_to_loop([object] { g_object_unref(object); })) g_object_unref(object);
+  if (deliver_on_loop([object] { g_object_unref(object); }) == Delivery::refused) g_object_unref(object);
 }
 
 std::string request_header(WebKitURISchemeRequest* request, const char* name) {
@@ -26,10 +27,7 @@ std::string request_header(WebKitURISchemeRequest* request, const char* name) {
 
 }  // namespace
 
-std::string request_origin(WebKitURISchemeRequest* request) {
-  std::string origin = request_header(request, "Origin");
-  return origin.empty() ? "null" : origin;
-}
+std::string request_origin(WebKitURISchemeRequest* request) { return answer_origin(request_header(request, "Origin")); }
 
 PendingSchemeRequest::PendingSchemeRequest(WebKitURISchemeRequest* request)
     : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
@@ -60,7 +58,7 @@ void PendingSchemeRequest::finish(const SchemeResponse& response) {
   request_ = nullptr;
 }
 
-PageCall decode_bridge_request(WebKitURISchemeRequest* request) {
+PageCall call_from_scheme_request(WebKitURISchemeRequest* request) {
   std::string body;
   if (GInputStream* stream = webkit_uri_scheme_request_get_http_body(request)) {
     body.resize(kMaxBridgeBody + 1);
@@ -109,7 +107,7 @@ PageCall refused_message(JSCValue* value, std::string refusal) {
 
 }  // namespace
 
-PageCall decode_bridge_message(JSCValue* value) {
+PageCall call_from_script_message(JSCValue* value) {
   // Calls come as JSON text; an object (a page posting by hand) is turned into text the same way.
   char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
   if (text == nullptr) return refused_message(value, "the call is not valid JSON");
@@ -123,20 +121,12 @@ PageCall decode_bridge_message(JSCValue* value) {
   return bridge_call_from_message(message, json_text.size());
 }
 
-SchemeResponse bridge_unavailable_response() {
-  return SchemeResponse{.status = 404, .content_type = "text/plain", .headers = {}, .body = "no page bridge here"};
-}
-
 Responder make_scheme_responder(PendingSchemeRequest pending, std::string origin) {
   auto shared = std::make_shared<PendingSchemeRequest>(std::move(pending));
   return [shared, origin = std::move(origin)](CallAnswer answer) {
     // The bridge answers whichever page asked; the call key and the permission table guard it.
-    auto deliver = [shared, origin, answer = std::move(answer)] { shared->finish(bridge_answer_response(answer, origin)); };
-    if (on_loop_thread()) {
-      deliver();
-    } else {
-      (void)post_to_loop(std::move(deliver));
-    }
+    (void)deliver_on_loop(
+        [shared, origin, answer = std::move(answer)] { shared->finish(bridge_answer_response(answer, origin)); });
   };
 }
 
@@ -154,17 +144,12 @@ void reply_with_answer(WebKitScriptMessageReply* reply, const CallAnswer& answer
 Responder make_message_responder(WebKitScriptMessageReply* reply) {
   auto* held = webkit_script_message_reply_ref(reply);
   auto shared = std::shared_ptr<WebKitScriptMessageReply>(held, [](WebKitScriptMessageReply* r) {
-    if (on_loop_thread() || !post_to_loop([r] { webkit_script_message_reply_unref(r); })) {
+    if (deliver_on_loop([r] { webkit_script_message_reply_unref(r); }) == Delivery::refused) {
       webkit_script_message_reply_unref(r);
     }
   });
   return [shared](CallAnswer answer) {
-    auto deliver = [shared, answer = std::move(answer)] { reply_with_answer(shared.get(), answer); };
-    if (on_loop_thread()) {
-      deliver();
-    } else {
-      (void)post_to_loop(std::move(deliver));
-    }
+    (void)deliver_on_loop([shared, answer = std::move(answer)] { reply_with_answer(shared.get(), answer); });
   };
 }
 

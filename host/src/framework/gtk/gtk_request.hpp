@@ -7,7 +7,7 @@
 
 #include <tl/expected.hpp>
 
-#include "framework/ipc.hpp"
+#include "framework/bridge/call.hpp"
 #include "framework/scheme.hpp"
 
 namespace qv::framework::backend {
@@ -30,11 +30,9 @@ class PendingSchemeRequest {
 };
 
 // Every request is a call (an undecodable one carries its refusal, answered after the key check).
-[[nodiscard]] PageCall decode_bridge_request(WebKitURISchemeRequest* request);
+[[nodiscard]] PageCall call_from_scheme_request(WebKitURISchemeRequest* request);
 // Likewise every message; the key of one whose JSON cannot be used is read from the message object.
-[[nodiscard]] PageCall decode_bridge_message(JSCValue* value);
-
-[[nodiscard]] SchemeResponse bridge_unavailable_response();
+[[nodiscard]] PageCall call_from_script_message(JSCValue* value);
 
 // Responders: callable from any thread; the answer is delivered on the loop thread.
 // The page origin the request came from ("null" when it has none), for the CORS answer.

@@ -10,12 +10,17 @@
 
 #include "base/diagnostics.hpp"
 #include "base/os_error.hpp"
+#include "framework/bridge/host.hpp"
+#include "framework/call_repeats.hpp"
 #include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_engine_space.hpp"
 #include "framework/gtk/gtk_navigation_gate.hpp"
-#include "framework/call_repeats.hpp"
 #include "framework/gtk/gtk_request.hpp"
 #include "framework/gtk/gtk_rendering.hpp"
+
+namespace qv::embedded {
+std::string_view gtk_message_poster_script();  // gtk/scripts/message_poster.js
+}  // namespace qv::embedded
 
 namespace qv::framework::backend {
 
@@ -32,23 +37,20 @@ std::string current_page_address(WebKitWebView* view) {
   return uri != nullptr ? uri : "";
 }
 
-// ---- bridge scheme: the primary transport ----------------------------------------------------
+// ---- bridge scheme: the POST transport -------------------------------------------------------
 
 void on_bridge_request(WebKitURISchemeRequest* request, gpointer) {
   WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
   ViewBridge* bridge = bridge_of(view);
   PendingSchemeRequest pending(request);
   std::string origin = request_origin(request);
-  if (bridge == nullptr || !bridge->page_calls) {
+  if (bridge == nullptr || !bridge->page_call_sink) {
     pending.finish(bridge_unavailable_response());
     return;
   }
-  PageCall call = decode_bridge_request(request);
-  call.document = bridge->document;
-  call.page_url = current_page_address(view);
-  call.window_label = bridge->window_label;
-  call.webview_label = bridge->webview_label;
-  bridge->page_calls(std::move(call), make_scheme_responder(std::move(pending), std::move(origin)));
+  PageCall call = call_from_scheme_request(request);
+  stamp_caller(call, current_page_address(view), bridge->window_label, bridge->webview_label, bridge->document);
+  bridge->page_call_sink(std::move(call), make_scheme_responder(std::move(pending), std::move(origin)));
 }
 
 // ---- content scheme: the built-in front-end ---------------------------------------------------
@@ -58,25 +60,22 @@ void on_content_request(WebKitURISchemeRequest* request, gpointer) {
   ViewBridge* bridge = bridge_of(view);
   PendingSchemeRequest pending(request);
   if (bridge == nullptr || !bridge->content) {
-    pending.finish(SchemeResponse{.status = 404, .content_type = "text/plain", .headers = {}, .body = "Not Found"});
+    pending.finish(not_found_response());
     return;
   }
   pending.finish(bridge->content(webkit_uri_scheme_request_get_path(request), bridge->window_address));
 }
 
-// ---- script message with reply: the fallback transport ---------------------------------------
+// ---- script message with reply: the message transport ----------------------------------------
 
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto* view = static_cast<WebKitWebView*>(data);
   ViewBridge* bridge = bridge_of(view);
-  if (bridge == nullptr || !bridge->page_calls) return FALSE;
-  PageCall call = decode_bridge_message(value);
-  call.document = bridge->document;
-  call.page_url = current_page_address(view);
-  call.window_label = bridge->window_label;
-  call.webview_label = bridge->webview_label;
-  bridge->page_calls(std::move(call), make_message_responder(reply));
+  if (bridge == nullptr || !bridge->page_call_sink) return FALSE;
+  PageCall call = call_from_script_message(value);
+  stamp_caller(call, current_page_address(view), bridge->window_label, bridge->webview_label, bridge->document);
+  bridge->page_call_sink(std::move(call), make_message_responder(reply));
   return TRUE;
 }
 
@@ -148,14 +147,11 @@ void attach_view_bridge(WebKitWebView* view, WebKitUserContentManager* content, 
   bridge->document = new_document_number();
   g_object_set_data(G_OBJECT(view), kViewBridgeKey, bridge);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_document_committed), nullptr);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandlerName, nullptr);
-  const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandlerName;
+  const std::string handler(kMessageHandlerName);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
+  const std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_bridge_message), view);
 }
-
-}  // namespace qv::framework::backend
-
-namespace qv::framework::backend {
 
 namespace {
 
@@ -186,6 +182,8 @@ void apply_view_settings(WebKitWebView* view) {
   g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
   g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
 }
+
+std::string_view message_poster_script() { return embedded::gtk_message_poster_script(); }
 
 std::string scheme_base_address(std::string_view scheme) {
   // WebKitGTK serves registered schemes under their own names.

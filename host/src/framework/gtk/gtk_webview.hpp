@@ -21,12 +21,10 @@ struct ViewBridge {
   std::string window_label;
   std::string webview_label;
   url::Url window_address;
-  PageCallSink page_calls;
+  PageCallSink page_call_sink;
   SchemeHandler content;
   std::uint64_t document = 0;  // the number of the document the view shows (call_repeats.hpp)
 };
-
-inline constexpr const char* kMessageHandlerName = "qorvelanIpc";
 
 // Test builds copy page console lines to standard output so tests can read them.
 inline constexpr bool kWriteConsoleToStdout = QV_TEST_BUILD != 0;
@@ -37,7 +35,7 @@ inline constexpr bool kWriteConsoleToStdout = QV_TEST_BUILD != 0;
 [[nodiscard]] tl::expected<WebKitWebContext*, std::string> shared_web_context(const WebViewEnvironment& environment,
                                                                              const std::string& home_domain);
 
-// Attaches `bridge` to `view` and connects the fallback message channel of `content`.
+// Attaches `bridge` to `view` and connects the message channel of `content`.
 void attach_view_bridge(WebKitWebView* view, WebKitUserContentManager* content, ViewBridge* bridge);
 
 // Called when the window goes: requests still in flight then find no bridge.

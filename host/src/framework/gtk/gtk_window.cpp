@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/backend.hpp"
-#include "framework/bridge_script.hpp"
+#include "framework/bridge/host.hpp"
 #include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_navigation_gate.hpp"
 #include "framework/gtk/gtk_page_recovery.hpp"
@@ -178,26 +178,15 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
       .window_label = options.label,
       .webview_label = options.label,
       .window_address = options.address,
-      .page_calls = services.page_calls,
+      .page_call_sink = services.page_call_sink,
       .content = services.content,
   });
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  // The page bridge goes first, so plug-in and window scripts can use it.
-  BridgeConfig bridge_config{
-      .key = services.call_key,
-      .window_label = options.label,
-      .webview_label = options.label,
-      .ipc_base = scheme_base_address(kBridgeScheme),
-      .scheme_bases = {{std::string(kContentScheme), scheme_base_address(kContentScheme)},
-                       {std::string(kBridgeScheme), scheme_base_address(kBridgeScheme)}},
-      .message_handler = kMessageHandlerName,
-      // The script-message channel answers several times faster than the scheme POST, and text
-      // messages travel faster than objects.
-      .message_first = true,
-      .message_text = true,
-  };
-  std::vector<InitScript> scripts{{compose_bridge_script(bridge_config), true}};
+  // The page bridge goes first, so plug-in and window scripts can use it. The script-message channel
+  // answers several times faster than the scheme POST, and text messages travel faster than objects.
+  std::vector<InitScript> scripts{
+      {bridge_document_script(options.label, services.call_key, {.first = true, .as_text = true}), true}};
   scripts.insert(scripts.end(), options.init_scripts.begin(), options.init_scripts.end());
   for (const auto& script : scripts) {
     WebKitUserScript* user_script = webkit_user_script_new(

@@ -38,7 +38,6 @@ struct PluginLog {
 
 Plugin recording_plugin(std::string name, std::shared_ptr<PluginLog> log, std::string known, nlohmann::json reply) {
   return Plugin{.name = std::move(name),
-                .options = nlohmann::json::object(),
                 .page_scripts = {},
                 .commands = [log, known, reply](const CommandRequest& request) -> std::optional<CallAnswer> {
                   {
@@ -252,7 +251,6 @@ TEST_F(Dispatch, AThrowingHandlerStillAnswersOnce) {
       .call_key = kKey,
       .local_bases = {qv::url::parse("http://qorvelan.localhost/").value()},
       .plugins = {Plugin{.name = "path",
-                         .options = {},
                          .page_scripts = {},
                          .commands = [](const CommandRequest&) -> std::optional<CallAnswer> {
                            throw std::runtime_error("handler blew up");

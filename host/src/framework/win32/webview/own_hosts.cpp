@@ -5,7 +5,7 @@
 
 #include "framework/acl.hpp"
 #include "framework/backend.hpp"
-#include "framework/bridge_request.hpp"
+#include "framework/bridge/post_wire.hpp"
 
 namespace qv::framework::win32::webview {
 
@@ -44,10 +44,6 @@ std::optional<OwnHost> own_host_of(const url::Url& address) {
 
 bool is_local_content(std::string_view page_address) {
   return classify_caller(page_address, local_content_bases()) == definition::PageKind::local;
-}
-
-SchemeResponse plain_text_response(int status, std::string text) {
-  return {.status = status, .content_type = "text/plain; charset=utf-8", .headers = {}, .body = std::move(text)};
 }
 
 SchemeResponse bridge_preflight_response(const BridgeRequestHead& head) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/ipc.hpp"
+#include "framework/bridge/call.hpp"
 #include "framework/scheme.hpp"
 #include "url/url.hpp"
 
@@ -31,9 +31,6 @@ enum class OwnHost { content, bridge };
 // The one request filter: every request reaches the program, which tells its own hosts by the parsed
 // address. A filter naming the hosts would miss their other forms (a port, user-info).
 inline constexpr wchar_t kRequestFilter[] = L"*";
-
-// A short text answer, for requests on the program's hosts that cannot be served.
-[[nodiscard]] SchemeResponse plain_text_response(int status, std::string text);
 
 // What the bridge host needs from a request besides its body.
 struct BridgeRequestHead {

@@ -8,16 +8,25 @@
 #include "base/diagnostics.hpp"
 #include "base/os_error.hpp"
 #include "base/utf.hpp"
-#include "framework/bridge_message.hpp"
-#include "framework/bridge_request.hpp"
-#include "framework/bridge_script.hpp"
+#include "framework/bridge/host.hpp"
+#include "framework/bridge/message_wire.hpp"
+#include "framework/bridge/post_wire.hpp"
 #include "framework/call_repeats.hpp"
 #include "framework/win32/webview/com_handler.hpp"
-#include "framework/win32/webview/message_channel_script.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
 #include "framework/win32/webview/web_resource.hpp"
 #include "framework/win32/webview/runtime_strings.hpp"
 #include "url/url.hpp"
+
+namespace qv::embedded {
+std::string_view win32_message_channel_script();  // scripts/message_channel.js
+}  // namespace qv::embedded
+
+namespace qv::framework::backend {
+
+std::string_view message_poster_script() { return embedded::win32_message_channel_script(); }
+
+}  // namespace qv::framework::backend
 
 namespace qv::framework::win32::webview {
 
@@ -32,16 +41,8 @@ using namespace webview2;
 template <class Value>
 std::shared_ptr<Value> loop_bound(Value value) {
   return std::shared_ptr<Value>(new Value(std::move(value)), [](Value* held) {
-    if (backend::on_loop_thread() || !backend::post_to_loop([held] { delete held; })) delete held;
+    if (backend::deliver_on_loop([held] { delete held; }) == backend::Delivery::refused) delete held;
   });
-}
-
-void on_loop(std::function<void()> work) {
-  if (backend::on_loop_thread()) {
-    work();
-  } else {
-    (void)backend::post_to_loop(std::move(work));
-  }
 }
 
 // What a request's answer is made with. `last_resort` is made when the bridge is attached: when not
@@ -56,7 +57,7 @@ struct BridgeState {
   Answering answering;
   std::string window_label;
   url::Url window_address;
-  PageCallSink page_calls;
+  PageCallSink page_call_sink;
   SchemeHandler content;
   std::weak_ptr<PageRecoveryWatch> recovery;
   // The number of the document the view shows, renewed when a new one starts loading.
@@ -86,7 +87,7 @@ Responder deferred_responder(const BridgeState& state, ICoreWebView2WebResourceR
   if (FAILED(args->GetDeferral(pending.deferral.put()))) pending.deferral.reset();
   auto held = loop_bound(std::move(pending));
   return [held, origin = std::move(origin)](CallAnswer answer) {
-    on_loop([held, origin, answer = std::move(answer)] {
+    (void)backend::deliver_on_loop([held, origin, answer = std::move(answer)] {
       answer_now(held->answering, held->args.get(), bridge_answer_response(answer, origin));
       if (held->deferral) std::exchange(held->deferral, {})->Complete();
     });
@@ -95,15 +96,15 @@ Responder deferred_responder(const BridgeState& state, ICoreWebView2WebResourceR
 
 void on_bridge_request(const BridgeState& state, ICoreWebView2* view, ICoreWebView2WebResourceRequestedEventArgs* args,
                        const ResourceRequest& request, const url::Url& address) {
-  const std::string origin = request.origin.empty() ? "null" : request.origin;
+  const std::string origin = answer_origin(request.origin);
   if (request.method == "OPTIONS") {
     answer_now(state.answering, args,
                bridge_preflight_response({.method = request.method, .origin = origin,
                                           .requested_headers = request.requested_headers}));
     return;
   }
-  if (!state.page_calls) {
-    answer_now(state.answering, args, plain_text_response(404, "no page bridge here"));
+  if (!state.page_call_sink) {
+    answer_now(state.answering, args, bridge_unavailable_response());
     return;
   }
   PageCall call = bridge_call_from_request({
@@ -114,11 +115,8 @@ void on_bridge_request(const BridgeState& state, ICoreWebView2* view, ICoreWebVi
       .callback = request.callback.empty() ? std::nullopt : std::optional<std::string_view>(request.callback),
       .body = request.body,
   });
-  call.document = *state.document;
-  call.page_url = page_address(view);
-  call.window_label = state.window_label;
-  call.webview_label = state.window_label;
-  state.page_calls(std::move(call), deferred_responder(state, args, origin));
+  stamp_caller(call, page_address(view), state.window_label, state.window_label, *state.document);
+  state.page_call_sink(std::move(call), deferred_responder(state, args, origin));
 }
 
 // A request the program cannot serve or read: answered with a short text all the same.
@@ -157,7 +155,7 @@ HRESULT on_resource_requested(const BridgeState& state, ICoreWebView2* view,
   if (!on_own_host(*address)) return S_OK;  // not ours: the web view goes on as usual
   const std::optional<OwnHost> host = own_host_of(*address);
   if (!host) {
-    refuse(state.answering, args, 404, "Not Found");
+    answer_now(state.answering, args, not_found_response());
     return S_OK;
   }
   auto request = read_resource_request(raw.get(), kMaxBridgeBody);
@@ -172,7 +170,7 @@ HRESULT on_resource_requested(const BridgeState& state, ICoreWebView2* view,
   }
   answer_now(state.answering, args,
              state.content ? state.content(address->pathname(), state.window_address)
-                           : plain_text_response(404, "Not Found"));
+                           : not_found_response());
   return S_OK;
 }
 
@@ -202,34 +200,25 @@ HRESULT on_web_message(const BridgeState& state, ICoreWebView2* view, ICoreWebVi
   // Only a call carries an answer-callback identifier; other messages of the page are not ours.
   if (!message.is_object() || !message.contains("callback") || !message["callback"].is_number_unsigned()) return S_OK;
   const nlohmann::json callback = message["callback"];
-  if (!state.page_calls) return S_OK;
+  if (!state.page_call_sink) return S_OK;
 
   PageCall call = bridge_call_from_message(message, text.size());
-  call.document = *state.document;
   LPWSTR source = nullptr;
-  call.page_url = SUCCEEDED(args->get_Source(&source)) ? take_string(source) : page_address(view);
-  call.window_label = state.window_label;
-  call.webview_label = state.window_label;
+  stamp_caller(call, SUCCEEDED(args->get_Source(&source)) ? take_string(source) : page_address(view),
+               state.window_label, state.window_label, *state.document);
   auto held = loop_bound(ComPtr<ICoreWebView2>::retain(view));
-  state.page_calls(std::move(call), [held, callback](CallAnswer answer) {
-    on_loop([held, callback, answer = std::move(answer)] { post_reply(held->get(), callback, answer); });
+  state.page_call_sink(std::move(call), [held, callback](CallAnswer answer) {
+    (void)backend::deliver_on_loop(
+        [held, callback, answer = std::move(answer)] { post_reply(held->get(), callback, answer); });
   });
   return S_OK;
 }
 
 }  // namespace
 
-std::vector<InitScript> page_bridge_scripts(const WindowOptions& options, const backend::WindowServices& services) {
-  const BridgeConfig config{
-      .key = services.call_key,
-      .window_label = options.label,
-      .webview_label = options.label,
-      .ipc_base = backend::scheme_base_address(kBridgeScheme),
-      .scheme_bases = {{std::string(kContentScheme), backend::scheme_base_address(kContentScheme)},
-                       {std::string(kBridgeScheme), backend::scheme_base_address(kBridgeScheme)}},
-      .message_handler = std::string(kMessageHandlerName),
-  };
-  return {{channel_script(), true}, {compose_bridge_script(config), true}, {channel_cleanup_script(), true}};
+InitScript page_bridge_script(const WindowOptions& options, const backend::WindowServices& services) {
+  // The POST first: the message channel serves where the engine refuses it.
+  return {bridge_document_script(options.label, services.call_key, {.first = false, .as_text = false}), true};
 }
 
 tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Environment>& environment,
@@ -242,7 +231,7 @@ tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Env
       .answering = {.environment = environment, .last_resort = std::move(*last_resort)},
       .window_label = options.label,
       .window_address = options.address,
-      .page_calls = services.page_calls,
+      .page_call_sink = services.page_call_sink,
       .content = services.content,
       .recovery = std::move(recovery),
       .document = std::make_shared<std::uint64_t>(new_document_number()),

@@ -1,6 +1,6 @@
 #pragma once
 // The host side of the page bridge in the system web view: the content and bridge hosts answered
-// through the web-resource-requested event, page calls posted as web messages (the fallback
+// through the web-resource-requested event, page calls posted as web messages (the message
 // transport), and window events sent to local content. All on the loop thread.
 
 #include <memory>
@@ -18,9 +18,8 @@
 
 namespace qv::framework::win32::webview {
 
-// The document scripts the bridge needs, in order, ahead of the window's own scripts.
-[[nodiscard]] std::vector<InitScript> page_bridge_scripts(const WindowOptions& options,
-                                                          const backend::WindowServices& services);
+// The document script of the bridge, ahead of the window's own scripts.
+[[nodiscard]] InitScript page_bridge_script(const WindowOptions& options, const backend::WindowServices& services);
 
 // Registers the two hosts' request filters and the handlers of both transports on `view`. The
 // handlers keep what they need; answers that arrive after the view has closed go nowhere. Requests

@@ -4,7 +4,7 @@
 
 #include "base/os_error.hpp"
 #include "base/utf.hpp"
-#include "framework/bridge_request.hpp"
+#include "framework/bridge/post_wire.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
 #include "framework/win32/webview/runtime_strings.hpp"
 

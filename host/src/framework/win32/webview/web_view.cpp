@@ -267,7 +267,7 @@ void WindowBrowser::build(FirstPage first, Built built) {
     const ComPtr<ICoreWebView2> view = self->parts_->web_view;
     // The page bridge goes first, so plug-in and window scripts can use it; the first document must
     // not load before every script is in place.
-    std::vector<InitScript> scripts = webview::page_bridge_scripts(self->options_, self->services_);
+    std::vector<InitScript> scripts{webview::page_bridge_script(self->options_, self->services_)};
     scripts.insert(scripts.end(), self->options_.init_scripts.begin(), self->options_.init_scripts.end());
     add_document_scripts(view, scripts, [weak, raw = view.get(), first, built](tl::expected<void, std::string> added) {
       if (auto alive = weak.lock()) alive->scripts_added(raw, first, built, std::move(added));

@@ -48,10 +48,6 @@ struct CallAnswer {
 // call that is dropped (wrong key), so the page's promise stays pending.
 using Responder = std::function<void(CallAnswer)>;
 
-}  // namespace qv::framework
-
-namespace qv::framework {
-
 // Where a web view hands every page call it receives (on the loop thread).
 using PageCallSink = std::function<void(PageCall, Responder)>;
 

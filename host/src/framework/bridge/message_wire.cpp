@@ -1,4 +1,4 @@
-#include "framework/bridge_message.hpp"
+#include "framework/bridge/message_wire.hpp"
 
 #include <cstdint>
 #include <utility>
@@ -12,7 +12,7 @@ tl::expected<PageCall, std::string> decode_bridge_message(const nlohmann::json& 
   PageCall call;
   const auto command = message.find("cmd");
   if (command != message.end() && command->is_string()) call.command = command->get<std::string>();
-  if (call.command.empty()) return tl::unexpected(std::string("the call names no command"));
+  if (call.command.empty()) return tl::unexpected(no_command_refusal());
   if (call.command.size() > kMaxCommandName) {
     return tl::unexpected(command_name_too_long_refusal());
   }

@@ -1,5 +1,5 @@
 #pragma once
-// The fallback transport's wire format, independent of the web engine: the whole call as one JSON
+// The message transport's wire format, independent of the web engine: the whole call as one JSON
 // message (command, callbacks, payload, key), and the reply that settles the page's promise.
 
 #include <cstddef>
@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
-#include "framework/bridge_request.hpp"
-#include "framework/ipc.hpp"
+#include "framework/bridge/call.hpp"
+#include "framework/bridge/limits.hpp"
 
 namespace qv::framework {
 

@@ -1,8 +1,7 @@
 #pragma once
-// The primary transport's wire format, independent of the web engine: a POST on the bridge scheme
-// whose path is the percent-encoded command, and the reply that settles the page's promise.
+// The POST transport's wire format, independent of the web engine: a POST on the bridge scheme whose
+// path is the percent-encoded command, and the reply that settles the page's promise.
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,14 +10,12 @@
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
-#include "framework/ipc.hpp"
+#include "framework/bridge/call.hpp"
+#include "framework/bridge/limits.hpp"
 #include "framework/scheme.hpp"
 
 namespace qv::framework {
 
-inline constexpr std::size_t kMaxBridgeBody = 1024u * 1024u;
-// Longest command name, in bytes once decoded; the longest real one is a few dozen.
-inline constexpr std::size_t kMaxCommandName = 256;
 inline constexpr std::string_view kKeyHeader = "Qorvelan-Key";
 inline constexpr std::string_view kCallbackHeader = "Qorvelan-Callback";
 inline constexpr std::string_view kErrorHeader = "Qorvelan-Error";
@@ -54,15 +51,6 @@ struct BridgeHttpReply {
 // The scheme response that settles a page's call, readable by the calling origin: status 200 (the
 // page reads the result header), the result header exposed to the page's script.
 [[nodiscard]] SchemeResponse bridge_answer_response(const CallAnswer& answer, const std::string& origin);
-
-// A call the bridge could not decode: only the key it sent and the refusal text, which the page gets
-// once the key has been checked.
-[[nodiscard]] PageCall refused_call(std::string key, std::string refusal);
-
-// Refusals both transports give, in the same words.
-[[nodiscard]] std::string command_name_too_long_refusal();
-[[nodiscard]] std::string arguments_too_long_refusal();
-[[nodiscard]] std::string arguments_not_object_refusal(const nlohmann::json& arguments);
 
 // A callback identifier as the bridge writes it: decimal digits, no sign, within 64 bits.
 [[nodiscard]] std::optional<std::uint64_t> parse_callback_id(std::string_view text);

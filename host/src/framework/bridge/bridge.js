@@ -1,8 +1,11 @@
 // Page bridge: injected first into every top-level document, before the page's own scripts.
-// The host replaces the configuration placeholder with a JSON object when the window is built.
+// The host writes in a JSON object as the configuration and, ahead of it, its backend's script
+// expression that finds the post function of the host's message channel.
 (function () {
   'use strict';
   const config = __QORVELAN_BRIDGE_CONFIG__;
+  // Evaluated now, before the page's scripts: whatever it captures of the engine stays out of their reach.
+  const findPoster = __QORVELAN_MESSAGE_POSTER__;
 
   // Captured now: the page's own scripts run later and may replace any of these globals.
   const key = config.key;
@@ -21,15 +24,14 @@
   const Uint8ArrayType = Uint8Array;
   const MapType = Map;
   const PromiseType = Promise;
-  const messageHandlers = window.webkit && window.webkit.messageHandlers;
   let postMessageFn = null;
 
-  // The host may register the message channel after this document started; it is looked up on the
-  // namespace captured now, never on one the page could put in its place.
+  // The host may register the message channel after this document started; once found, the post
+  // function is kept for the document's life.
   function messagePoster() {
-    if (postMessageFn === null && messageHandlers) {
-      const channel = messageHandlers[config.messageHandler];
-      if (channel && typeof channel.postMessage === 'function') postMessageFn = channel.postMessage.bind(channel);
+    if (postMessageFn === null) {
+      const found = findPoster(config.messageHandler);
+      if (typeof found === 'function') postMessageFn = found;
     }
     return postMessageFn;
   }
@@ -81,7 +83,7 @@
 
   const ownHeaderNames = ['content-type', 'qorvelan-callback', 'qorvelan-error', 'qorvelan-key'];
 
-  // Primary transport: a POST on the bridge scheme. Resolves false when the engine refuses the request;
+  // POST transport: a POST on the bridge scheme. Resolves false when the engine refuses the request;
   // rejects when the call's arguments cannot be sent.
   async function postCall(call) {
     // No prototype: the engine reads request options and headers with ordinary property lookups and
@@ -127,7 +129,7 @@
     return true;
   }
 
-  // Fallback transport: the whole call as a web message; the host's reply settles it. Where the host
+  // Message transport: the whole call as a web message; the host's reply settles it. Where the host
   // asks for text, the call goes as JSON text, which the engine carries far faster than an object.
   async function messageCall(call) {
     const raw = isRawPayload(call.args);
@@ -140,7 +142,8 @@
     message.payloadKind = raw ? 'bytes' : 'json';
     message.options = call.options;
     message.key = key;
-    message.primaryBlocked = primaryBlocked;
+    // The wire name "primaryBlocked" is kept on purpose: the message format is fixed for its readers.
+    message.primaryBlocked = postBlocked;
     let reply = await messagePoster()(config.messageText === true ? jsonStringify(message) : message);
     if (typeof reply === 'string') reply = jsonParse(reply);
     if (reply === undefined || reply === null) return;  // dropped by the host
@@ -149,7 +152,7 @@
     runCallback(reply.ok ? call.callback : call.error, body);
   }
 
-  let primaryBlocked = fetchFn === null;
+  let postBlocked = fetchFn === null;
   // Where the engine's message channel answers faster than a request on the bridge scheme, the host
   // asks for it first; the POST then serves only while no channel exists.
   const messageFirst = config.messageFirst === true;
@@ -157,11 +160,11 @@
   let retryScheduled = false;
 
   function transportReady() {
-    return (!primaryBlocked && fetchFn !== null) || messagePoster() !== null;
+    return (!postBlocked && fetchFn !== null) || messagePoster() !== null;
   }
 
   function usePost() {
-    return !primaryBlocked && !(messageFirst && messagePoster() !== null);
+    return !postBlocked && !(messageFirst && messagePoster() !== null);
   }
 
   function sendMessage(call) {
@@ -172,7 +175,7 @@
     if (usePost()) {
       postCall(call).then(function (delivered) {
         if (delivered) return;
-        primaryBlocked = true;  // for the rest of this document's life
+        postBlocked = true;  // for the rest of this document's life
         if (transportReady() && queue.length === 0) {
           sendMessage(call);
         } else {
