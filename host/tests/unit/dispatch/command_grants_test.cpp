@@ -212,7 +212,6 @@ TEST(CommandTable, RunsTheEntryOfTheSameNameAndKnowsNoOther) {
   std::vector<std::string> ran;
   const qv::framework::Plugin plugin{
       .name = "sample",
-      .options = nlohmann::json::object(),
       .page_scripts = {},
       .commands = qv::framework::command_table(
           {{"first", [&ran](const CommandRequest&) { ran.emplace_back("first"); return CallAnswer::success(1); }},
@@ -231,7 +230,6 @@ TEST(CommandTable, RunsTheEntryOfTheSameNameAndKnowsNoOther) {
   EXPECT_EQ(ran, std::vector<std::string>{"second"});
 
   const qv::framework::Plugin opaque{.name = "opaque",
-                                     .options = nlohmann::json::object(),
                                      .page_scripts = {},
                                      .commands = [](const CommandRequest&) { return std::optional<CallAnswer>(); }};
   EXPECT_TRUE(qv::framework::answered_commands(opaque).empty());
