@@ -51,14 +51,6 @@ bool post_to_loop(std::function<void()> work) {
   return true;
 }
 
-Delivery deliver_on_loop(std::function<void()> work) {
-  if (on_loop_thread()) {
-    work();
-    return Delivery::ran;
-  }
-  return post_to_loop(std::move(work)) ? Delivery::queued : Delivery::refused;
-}
-
 void run_loop(std::function<void()> on_ready) {
   auto* ready = new std::function<void()>(std::move(on_ready));
   g_idle_add_full(G_PRIORITY_HIGH, &run_queued, ready, nullptr);

@@ -96,14 +96,6 @@ bool post_to_loop(std::function<void()> work) {
   return true;
 }
 
-Delivery deliver_on_loop(std::function<void()> work) {
-  if (on_loop_thread()) {
-    work();
-    return Delivery::ran;
-  }
-  return post_to_loop(std::move(work)) ? Delivery::queued : Delivery::refused;
-}
-
 void run_loop(std::function<void()> on_ready) {
   if (!post_to_loop(std::move(on_ready))) {
     base::write_line(base::Stream::err, "the event loop cannot take work");

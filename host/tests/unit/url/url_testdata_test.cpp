@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "url/tools/url_cases.hpp"
+#include "support/url_cases.hpp"
 
 namespace {
 

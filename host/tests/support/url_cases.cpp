@@ -1,4 +1,4 @@
-#include "url/tools/url_cases.hpp"
+#include "support/url_cases.hpp"
 
 #include <cstring>
 #include <fstream>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "url/tools/url_cases.hpp"
+#include "support/url_cases.hpp"
 
 namespace {
 
