@@ -17,7 +17,7 @@ import unittest
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
-sys.path.insert(0, str(ROOT / "host" / "tests" / "win32"))
+sys.path.insert(0, str(ROOT / "host" / "tests" / "windows"))
 import win32_harness as harness  # noqa: E402
 
 TITLE = "Yo'l harakati qoidalari bo'yicha testlar"
