@@ -1,10 +1,7 @@
 # qv_add_unit_test(name SOURCES ... LIBS ... [RESOURCE_LOCK lock]): one GoogleTest executable, run natively
 # or under Wine. Tests of executables that name the same lock never run at the same time (they change
-# state the whole user shares, such as the registry of a Wine prefix).
+# state the whole user shares, such as the registry of a Wine prefix). Called only where tests are built.
 function(qv_add_unit_test name)
-  if(NOT QORVELAN_BUILD_TESTS)
-    return()
-  endif()
   cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
   # First among the properties: the discovered tests get them as one flat list of names and values.
   set(_lock "")
