@@ -105,6 +105,9 @@ static_assert(published<ICoreWebView2BrowserProcessExitedEventHandler>("fa504257
 static_assert(published<ICoreWebView2BrowserProcessExitedEventArgs>("1f00663f-af8c-4782-9cdd-dd01c52e34cb", 5));
 static_assert(published<ICoreWebView2WindowFeatures>("5eaf559f-b46e-4397-8860-e422f287ff1e", 13));
 static_assert(published<ICoreWebView2WindowCloseRequestedEventHandler>("5c19e9e0-092f-486b-affa-ca8231913039", 4));
+static_assert(published<ICoreWebView2DownloadStartingEventHandler>("efedc989-c396-41ca-83f7-07f845a55724", 4));
+static_assert(published<ICoreWebView2DownloadStartingEventArgs>("e99bbe21-43e9-4544-a732-282764eafa60", 11));
+static_assert(published<ICoreWebView2DownloadOperation>("3d6b6cf2-afe1-44c7-a995-c65117714336", 22));
 
 // The enumerations' published values, where the program passes or compares them.
 static_assert(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW == 0 &&
@@ -147,7 +150,9 @@ constexpr std::array kDeclaredIids = {
     ICoreWebView2Controller3::kIid, ICoreWebView2Controller4::kIid, ICoreWebView2Environment2::kIid,
     ICoreWebView2Environment3::kIid, ICoreWebView2Environment4::kIid, ICoreWebView2Environment5::kIid,
     ICoreWebView2BrowserProcessExitedEventHandler::kIid, ICoreWebView2BrowserProcessExitedEventArgs::kIid,
-    ICoreWebView2WindowFeatures::kIid, ICoreWebView2WindowCloseRequestedEventHandler::kIid};
+    ICoreWebView2WindowFeatures::kIid, ICoreWebView2WindowCloseRequestedEventHandler::kIid,
+    ICoreWebView2DownloadStartingEventHandler::kIid, ICoreWebView2DownloadStartingEventArgs::kIid,
+    ICoreWebView2DownloadOperation::kIid};
 constexpr bool all_distinct() {
   for (std::size_t i = 0; i < kDeclaredIids.size(); ++i) {
     for (std::size_t j = i + 1; j < kDeclaredIids.size(); ++j) {
@@ -309,6 +314,11 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2WindowFeatures::get_Width), 8, "get_Width"},
       {vtable_slot(&ICoreWebView2::add_WindowCloseRequested), 59, "add_WindowCloseRequested"},
       {vtable_slot(&ICoreWebView2WindowCloseRequestedEventHandler::Invoke), 3, "window-close handler Invoke"},
+      {vtable_slot(&ICoreWebView2_4::add_DownloadStarting), 75, "add_DownloadStarting"},
+      {vtable_slot(&ICoreWebView2_4::remove_DownloadStarting), 76, "remove_DownloadStarting"},
+      {vtable_slot(&ICoreWebView2DownloadStartingEventArgs::get_DownloadOperation), 3, "get_DownloadOperation"},
+      {vtable_slot(&ICoreWebView2DownloadOperation::get_Uri), 9, "download get_Uri"},
+      {vtable_slot(&ICoreWebView2DownloadStartingEventHandler::Invoke), 3, "download-starting handler Invoke"},
       {vtable_slot(&INetworkListManagerEvents::ConnectivityChanged), 3, "ConnectivityChanged"},
       {vtable_slot(&IConnectionPointContainer::FindConnectionPoint), 4, "FindConnectionPoint"},
       {vtable_slot(&IConnectionPoint::Advise), 5, "Advise"},

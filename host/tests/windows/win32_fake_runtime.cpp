@@ -827,6 +827,78 @@ class FakeWindowFeatures final : public Object<wv::ICoreWebView2WindowFeatures> 
   UINT32 height_;
 };
 
+// A download the runtime began, of which the program may read the address.
+class FakeDownloadOperation final : public Object<wv::ICoreWebView2DownloadOperation> {
+ public:
+  explicit FakeDownloadOperation(std::string uri) : uri_(std::move(uri)) {}
+  QV_FAKE_ABSENT(add_BytesReceivedChanged, (wv::ICoreWebView2BytesReceivedChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_BytesReceivedChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_EstimatedEndTimeChanged,
+                 (wv::ICoreWebView2EstimatedEndTimeChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_EstimatedEndTimeChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(add_StateChanged, (wv::ICoreWebView2StateChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_StateChanged, (EventRegistrationToken))
+  QV_FAKE_GETTER(get_Uri, LPWSTR, co_string(uri_))
+  QV_FAKE_ABSENT(get_ContentDisposition, (LPWSTR*))
+  QV_FAKE_ABSENT(get_MimeType, (LPWSTR*))
+  QV_FAKE_ABSENT(get_TotalBytesToReceive, (INT64*))
+  QV_FAKE_ABSENT(get_BytesReceived, (INT64*))
+  QV_FAKE_ABSENT(get_EstimatedEndTime, (LPWSTR*))
+  QV_FAKE_ABSENT(get_ResultFilePath, (LPWSTR*))
+  QV_FAKE_GETTER(get_State, wv::COREWEBVIEW2_DOWNLOAD_STATE, wv::COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS)
+  QV_FAKE_ABSENT(get_InterruptReason, (wv::COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON*))
+  QV_FAKE_ABSENT(Cancel, ())
+  QV_FAKE_ABSENT(Pause, ())
+  QV_FAKE_ABSENT(Resume, ())
+  QV_FAKE_ABSENT(get_CanResume, (BOOL*))
+
+ private:
+  std::string uri_;
+};
+
+// A download about to begin, and what the handler left of its choices.
+class FakeDownloadStartingArgs final : public Object<wv::ICoreWebView2DownloadStartingEventArgs> {
+ public:
+  explicit FakeDownloadStartingArgs(std::string uri) : operation_(new FakeDownloadOperation(std::move(uri))) {}
+  ~FakeDownloadStartingArgs() override { release(operation_); }
+  HRESULT STDMETHODCALLTYPE get_DownloadOperation(wv::ICoreWebView2DownloadOperation** operation) override {
+    *operation = operation_;
+    operation_->AddRef();
+    return S_OK;
+  }
+  QV_FAKE_GETTER(get_Cancel, BOOL, cancel_)
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancel_ = cancel;
+    ++changes_;
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(get_ResultFilePath, (LPWSTR*))
+  HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR) override {
+    ++changes_;
+    return S_OK;
+  }
+  QV_FAKE_GETTER(get_Handled, BOOL, handled_)
+  HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+    handled_ = handled;
+    ++changes_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(wv::ICoreWebView2Deferral** deferral) override {
+    ++changes_;
+    *deferral = deferral_of(this, [] {});
+    return S_OK;
+  }
+  [[nodiscard]] nlohmann::json outcome() const {
+    return {{"cancel", cancel_ != FALSE}, {"handled", handled_ != FALSE}, {"changes", changes_}};
+  }
+
+ private:
+  FakeDownloadOperation* operation_;
+  BOOL cancel_ = FALSE;
+  BOOL handled_ = FALSE;
+  int changes_ = 0;  // anything the handler set or took
+};
+
 class FakeWebView;
 class FakeEnvironment;
 
@@ -915,11 +987,29 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
     release(new_window_handler_);
     for (auto*& handler : content_loading_handlers_) release(handler);
     release(close_handler_);
+    release(download_handler_);
   }
 
+  // Every interface of the chain; a runtime without ICoreWebView2_<N> lacks that one and every later one.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    return query_chain<wv::ICoreWebView2>(
-        static_cast<wv::ICoreWebView2_14*>(this), iid, object, !lacks("ICoreWebView2_14"));
+    if (object == nullptr) return E_POINTER;
+    static constexpr GUID kChain[] = {
+        wv::ICoreWebView2::kIid,    wv::ICoreWebView2_2::kIid,  wv::ICoreWebView2_3::kIid,  wv::ICoreWebView2_4::kIid,
+        wv::ICoreWebView2_5::kIid,  wv::ICoreWebView2_6::kIid,  wv::ICoreWebView2_7::kIid,  wv::ICoreWebView2_8::kIid,
+        wv::ICoreWebView2_9::kIid,  wv::ICoreWebView2_10::kIid, wv::ICoreWebView2_11::kIid, wv::ICoreWebView2_12::kIid,
+        wv::ICoreWebView2_13::kIid, wv::ICoreWebView2_14::kIid};
+    bool known = IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, kChain[0]);
+    for (std::size_t number = 2; number <= std::size(kChain) && !known; ++number) {
+      if (lacks(("ICoreWebView2_" + std::to_string(number)).c_str())) break;
+      known = IsEqualGUID(iid, kChain[number - 1]);
+    }
+    if (!known) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<wv::ICoreWebView2_14*>(this);
+    AddRef();
+    return S_OK;
   }
 
   Record record;
@@ -933,6 +1023,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
   wv::ICoreWebView2NewWindowRequestedEventHandler* new_window_handler_ = nullptr;
   std::vector<wv::ICoreWebView2ContentLoadingEventHandler*> content_loading_handlers_;
   wv::ICoreWebView2WindowCloseRequestedEventHandler* close_handler_ = nullptr;
+  wv::ICoreWebView2DownloadStartingEventHandler* download_handler_ = nullptr;
   std::string source;
   FakeEnvironment* environment = nullptr;  // the environment that made it
 
@@ -1104,8 +1195,14 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
   QV_FAKE_ABSENT(ClearVirtualHostNameToFolderMapping, (LPCWSTR))
   QV_FAKE_ABSENT(add_FrameCreated, (wv::ICoreWebView2FrameCreatedEventHandler*, EventRegistrationToken*))
   QV_FAKE_ABSENT(remove_FrameCreated, (EventRegistrationToken))
-  QV_FAKE_ABSENT(add_DownloadStarting, (wv::ICoreWebView2DownloadStartingEventHandler*, EventRegistrationToken*))
-  QV_FAKE_ABSENT(remove_DownloadStarting, (EventRegistrationToken))
+  HRESULT STDMETHODCALLTYPE add_DownloadStarting(wv::ICoreWebView2DownloadStartingEventHandler* handler,
+                                                 EventRegistrationToken*) override {
+    return hold_handler(handler, download_handler_, "DownloadStarting");
+  }
+  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken) override {
+    release(download_handler_);
+    return S_OK;
+  }
   QV_FAKE_ABSENT(add_ClientCertificateRequested,
                  (wv::ICoreWebView2ClientCertificateRequestedEventHandler*, EventRegistrationToken*))
   QV_FAKE_ABSENT(remove_ClientCertificateRequested, (EventRegistrationToken))
@@ -1642,6 +1739,18 @@ __declspec(dllexport) bool qv_fake_runtime_window_close_requested() {
   if (g_view == nullptr || g_view->close_handler_ == nullptr) return false;
   g_view->close_handler_->Invoke(g_view, nullptr);
   return true;
+}
+
+// Raises DownloadStarting for a download of `uri`: {"cancel", "handled", "changes": how many of the
+// download's choices the handler set or took}; null when no handler is registered.
+__declspec(dllexport) const char* qv_fake_runtime_download_starting(const char* uri) {
+  static std::string slot;
+  if (g_view == nullptr || g_view->download_handler_ == nullptr) return keep(slot, nullptr);
+  auto* args = new FakeDownloadStartingArgs(uri);
+  g_view->download_handler_->Invoke(g_view, args);
+  const nlohmann::json result = args->outcome();
+  args->Release();
+  return keep(slot, result);
 }
 
 // Raises ContentLoading: the load numbered `id` has a new document, whose scripts start now. False when

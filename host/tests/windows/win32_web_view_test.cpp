@@ -1494,6 +1494,39 @@ TEST_F(WebViewLayer, TheProgramsPolicyServesTheOfflinePageAsTheFailedAddressAndN
   EXPECT_EQ(heard->at(2).kind, LoadFailureKind::network);
 }
 
+json fake_download_starting(const std::string& uri) {
+  auto raise = fake_export<const char* (*)(const char*)>("qv_fake_runtime_download_starting");
+  return raise != nullptr ? json::parse(raise(uri.c_str())) : json();
+}
+
+TEST_F(WebViewLayer, ALinkToAFileDownloadsItAndThePageStaysWithNoOfflinePageAndNoRetry) {
+  auto heard = std::make_shared<std::vector<LoadFailure>>();
+  on_load_failed_ = program_load_policy(heard);
+  open(kServiceAddress);
+  const std::string file = "https://qorvelan.uz/fayllar/qoidalar-2025.pdf";
+
+  // As the runtime reports it: the load starts, turns into a download, and ends as aborted without a
+  // response.
+  const auto load = fake_load_starts(file);
+  const json download = fake_download_starting(file);
+  ASSERT_TRUE(download.is_object()) << "no DownloadStarting handler";
+  EXPECT_EQ(download, json({{"cancel", false}, {"handled", false}, {"changes", 0}}))
+      << "the runtime's own download bar and folder stay";
+  ASSERT_TRUE(fake_load_completes(load, false, webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0));
+  pump_for(300ms);  // longer than the retry brought forward
+  EXPECT_TRUE(heard->empty()) << "no failed load";
+  const json state = fake_state();
+  EXPECT_EQ(state["navigations"], json::array({kServiceAddress})) << "the page stays; nothing is loaded again";
+  EXPECT_EQ(state["filters"].size(), 1u) << "no offline page armed";
+
+  // A connection that broke off in the same way without a download is a network failure still.
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(file), false,
+                                  webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0));
+  ASSERT_EQ(heard->size(), 1u);
+  EXPECT_EQ(heard->front().kind, LoadFailureKind::network);
+  EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress, file}));
+}
+
 TEST_F(WebViewLayer, TheOfflinePageTriesItsAddressAgainUntilALoadOfItSucceeds) {
   auto heard = std::make_shared<std::vector<LoadFailure>>();
   on_load_failed_ = program_load_policy(heard);

@@ -434,32 +434,38 @@ TEST(FailedLoadRules, EveryWebErrorStatusHasTheKindTheWindowsHookExpects) {
   }
 }
 
-TEST(FailedLoadRules, OnlyAFailureWithoutTheServersOwnAnswerIsOneToRecoverFrom) {
+TEST(FailedLoadRules, OnlyAFailureWithoutTheServersOwnAnswerOrADownloadIsOneToRecoverFrom) {
   struct Case {
     bool success;
     COREWEBVIEW2_WEB_ERROR_STATUS status;
     std::optional<int> http_status;  // nullopt: a runtime without the second arguments interface
+    bool became_download;            // DownloadStarting came for the load's address before it completed
     std::optional<LoadFailureKind> expected;
   } const cases[] = {
-      {true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 200, std::nullopt},
-      {true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, std::nullopt, std::nullopt},
-      {false, COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, 0, LoadFailureKind::network},
-      {false, COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, std::nullopt, LoadFailureKind::network},
+      {true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 200, false, std::nullopt},
+      {true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, std::nullopt, false, std::nullopt},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, 0, false, LoadFailureKind::network},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, std::nullopt, false, LoadFailureKind::network},
       // The server's own error page (404, 500) stays.
-      {false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 404, std::nullopt},
-      {false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 0, LoadFailureKind::other},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 404, false, std::nullopt},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 0, false, LoadFailureKind::other},
       // A page that stopped itself after its answer arrived, against a connection that broke off.
-      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 200, std::nullopt},
-      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0, LoadFailureKind::network},
-      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, 0, LoadFailureKind::tls},
-      {false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0, LoadFailureKind::cancelled},
-      {false, COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, 401, std::nullopt},
-      {false, COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, std::nullopt,
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 200, false, std::nullopt},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0, false, LoadFailureKind::network},
+      // A link to a file: the runtime reports the load that became a download exactly so, and the page
+      // stays; loading the address again would download the file again.
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0, true, std::nullopt},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, std::nullopt, true, std::nullopt},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_EXPIRED, 0, false, LoadFailureKind::tls},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0, false, LoadFailureKind::cancelled},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, 401, false, std::nullopt},
+      {false, COREWEBVIEW2_WEB_ERROR_STATUS_VALID_AUTHENTICATION_CREDENTIALS_REQUIRED, std::nullopt, false,
        LoadFailureKind::interrupted},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(failed_load_kind(c.success, c.status, c.http_status), c.expected)
-        << "success " << c.success << ", status " << c.status << ", http " << c.http_status.value_or(-1);
+    EXPECT_EQ(failed_load_kind(c.success, c.status, c.http_status, c.became_download), c.expected)
+        << "success " << c.success << ", status " << c.status << ", http " << c.http_status.value_or(-1)
+        << ", download " << c.became_download;
   }
 }
 

@@ -75,6 +75,7 @@ tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> PageRecoveryWatch:
                                                                  std::move(clock)));
   if (auto listening = watch->listen(); !listening) return tl::unexpected(listening.error());
   watch->watch_certificate_errors();
+  watch->watch_downloads();
   return watch;
 }
 
@@ -153,9 +154,35 @@ void PageRecoveryWatch::watch_certificate_errors() {
   }
 }
 
+// A download leaves the page as it is; without the event (an older runtime) a load that became one
+// still counts as aborted.
+void PageRecoveryWatch::watch_downloads() {
+  downloads_ = view_.query<ICoreWebView2_4>();
+  if (!downloads_) return;
+  std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
+  auto handler = Handler<ICoreWebView2DownloadStartingEventHandler>::make(
+      [weak](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
+        // The runtime's own download bar and folder stay: nothing here changes the download.
+        if (auto alive = weak.lock(); alive && args != nullptr) alive->on_download_starting(args);
+        return S_OK;
+      });
+  if (FAILED(downloads_->add_DownloadStarting(handler.get(), &download_token_))) downloads_ = {};
+}
+
+void PageRecoveryWatch::on_download_starting(ICoreWebView2DownloadStartingEventArgs* args) {
+  ComPtr<ICoreWebView2DownloadOperation> download;
+  LPWSTR uri = nullptr;
+  if (FAILED(args->get_DownloadOperation(download.put())) || !download || FAILED(download->get_Uri(&uri))) return;
+  const std::string address = take_string(uri);
+  for (auto& [id, load] : loads_) {
+    if (same_document(load.address, address)) load.became_download = true;
+  }
+}
+
 PageRecoveryWatch::~PageRecoveryWatch() {
   stop_retries();  // unregistered from the network's events with the window at the latest
   disarm();
+  if (downloads_) downloads_->remove_DownloadStarting(download_token_);
   if (certificates_) certificates_->remove_ServerCertificateErrorDetected(certificate_token_);
   if (!listening_) return;
   view_->remove_ProcessFailed(failed_token_);
@@ -167,20 +194,21 @@ void PageRecoveryWatch::on_navigation_starting(ICoreWebView2NavigationStartingEv
   UINT64 id = 0;
   LPWSTR uri = nullptr;
   if (FAILED(args->get_NavigationId(&id)) || FAILED(args->get_Uri(&uri))) return;
-  loads_[id] = take_string(uri);  // a redirect's hop keeps the id and replaces the address
+  loads_[id] = {.address = take_string(uri), .became_download = false};  // a redirect's hop keeps the id
   // A load whose completion never came (replaced before it began) must not stay forever; the ids grow.
   if (loads_.size() > kLoadsFollowed) loads_.erase(loads_.begin());
 }
 
 void PageRecoveryWatch::on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
   UINT64 id = 0;
-  std::string address;
+  Load load;
   if (SUCCEEDED(args->get_NavigationId(&id))) {
     if (const auto found = loads_.find(id); found != loads_.end()) {
-      address = std::move(found->second);
+      load = std::move(found->second);
       loads_.erase(found);
     }
   }
+  std::string address = std::move(load.address);
   if (address.empty()) address = page_address(view_.get());
   BOOL success = FALSE;
   if (FAILED(args->get_IsSuccess(&success))) return;
@@ -194,7 +222,7 @@ void PageRecoveryWatch::on_navigation_completed(ICoreWebView2NavigationCompleted
     int code = 0;
     if (SUCCEEDED(second->get_HttpStatusCode(&code))) http_status = code;
   }
-  const auto kind = failed_load_kind(success != FALSE, status, http_status);
+  const auto kind = failed_load_kind(success != FALSE, status, http_status, load.became_download);
   if (!kind) {
     if (success == FALSE) return;  // the server's own answer: the retries go on while it is shown
     // The built-in page itself loading keeps its retries; any other page ends them.
@@ -214,7 +242,7 @@ void PageRecoveryWatch::on_certificate_error(ICoreWebView2ServerCertificateError
   const std::string address = take_string(uri);
   // Only a top-level load in progress is the window's failure; a sub-resource's is the page's.
   bool top_level = false;
-  for (const auto& [id, loading] : loads_) top_level = top_level || same_document(loading, address);
+  for (const auto& [id, loading] : loads_) top_level = top_level || same_document(loading.address, address);
   if (!top_level) return;
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;
   if (FAILED(args->get_ErrorStatus(&status))) status = COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_IS_INVALID;

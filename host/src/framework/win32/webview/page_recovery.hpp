@@ -1,8 +1,8 @@
 #pragma once
 // What a window does when its page cannot be shown, in the system web view: the render process
-// ended or has not answered for long (ProcessFailed), a top-level load failed (NavigationCompleted), or
-// the server's certificate was not accepted (ServerCertificateErrorDetected, always cancelled); the
-// window's hooks decide. A shown page that asks for it is tried again at once when the system reports
+// ended or has not answered for long (ProcessFailed), a top-level load failed (NavigationCompleted; one
+// that turned into a download, DownloadStarting, is no failure), or the server's certificate was not
+// accepted (ServerCertificateErrorDetected, always cancelled); the window's hooks decide. A shown page that asks for it is tried again at once when the system reports
 // the network back. A page the hook supplies is served as
 // the failed address's own document through the resource-request path, so the page's base address is
 // the failed one and a link to "" loads the service again. All on the loop thread.
@@ -94,6 +94,8 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
   void on_process_failed(webview2::ICoreWebView2ProcessFailedEventArgs* args);
   void on_navigation_starting(webview2::ICoreWebView2NavigationStartingEventArgs* args);
   void on_navigation_completed(webview2::ICoreWebView2NavigationCompletedEventArgs* args);
+  void watch_downloads();
+  void on_download_starting(webview2::ICoreWebView2DownloadStartingEventArgs* args);
   void on_certificate_error(webview2::ICoreWebView2ServerCertificateErrorDetectedEventArgs* args);
   void load_failed(LoadFailure failure);
   bool arm(const std::string& address, std::string html);
@@ -112,9 +114,16 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
   bool listening_ = false;
   bool browser_exit_handled_ = false;
   com::ComPtr<webview2::ICoreWebView2_14> certificates_;  // null: the runtime cannot report them
+  com::ComPtr<webview2::ICoreWebView2_4> downloads_;      // null: the runtime cannot report them
+  EventRegistrationToken download_token_{};
 
-  // The address each top-level load in progress asked for (the last hop of a redirect), by its id.
-  std::map<std::uint64_t, std::string> loads_;
+  // A top-level load in progress: the address it asked for (the last hop of a redirect), and whether
+  // it turned into a download.
+  struct Load {
+    std::string address;
+    bool became_download = false;
+  };
+  std::map<std::uint64_t, Load> loads_;  // by the load's id
   // The built-in page was served and its own load has not completed yet.
   bool served_page_loading_ = false;
 

@@ -59,8 +59,10 @@ WebErrorMeaning web_error_meaning(COREWEBVIEW2_WEB_ERROR_STATUS status) {
 }
 
 std::optional<LoadFailureKind> failed_load_kind(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status,
-                                                std::optional<int> http_status) {
-  if (success) return std::nullopt;
+                                                std::optional<int> http_status, bool became_download) {
+  // A download ends its load with CONNECTION_ABORTED and no response; loading the address again would
+  // only download the file again.
+  if (success || became_download) return std::nullopt;
   const LoadFailureKind kind = web_error_meaning(status).kind;
   // A response arrived: an HTTP error page of the server's own (404, 500 …) stays, and an abort after
   // it is the page's own stop, not the network's.

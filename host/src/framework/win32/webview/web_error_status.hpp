@@ -17,11 +17,12 @@ struct WebErrorMeaning {
 };
 [[nodiscard]] WebErrorMeaning web_error_meaning(webview2::COREWEBVIEW2_WEB_ERROR_STATUS status);
 
-// A completed top-level load: nullopt when there is nothing to recover from (it loaded, or the server
-// answered with a document of its own, which stays). `http_status` is 0 when no response arrived and
+// A completed top-level load: nullopt when there is nothing to recover from (it loaded, the server
+// answered with a document of its own, which stays, or the load became a download, which the runtime
+// reports as an aborted load while the page stays). `http_status` is 0 when no response arrived and
 // nullopt when the runtime cannot say.
 [[nodiscard]] std::optional<LoadFailureKind> failed_load_kind(bool success,
                                                               webview2::COREWEBVIEW2_WEB_ERROR_STATUS status,
-                                                              std::optional<int> http_status);
+                                                              std::optional<int> http_status, bool became_download);
 
 }  // namespace qv::framework::win32::webview

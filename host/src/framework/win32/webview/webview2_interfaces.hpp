@@ -89,6 +89,12 @@ struct COREWEBVIEW2_COLOR {
 };
 enum COREWEBVIEW2_CAPTURE_PREVIEW_IMAGE_FORMAT : int {};
 enum COREWEBVIEW2_PDF_TOOLBAR_ITEMS : int {};
+enum COREWEBVIEW2_DOWNLOAD_STATE : int {
+  COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS = 0,
+  COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED = 1,
+  COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED = 2,
+};
+enum COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON : int {};
 
 // Parameter types of methods this program never calls.
 struct ICoreWebView2AcceleratorKeyPressedEventHandler;
@@ -102,7 +108,9 @@ struct ICoreWebView2ClientCertificateRequestedEventHandler;
 struct ICoreWebView2ContextMenuRequestedEventHandler;
 struct ICoreWebView2CookieManager;
 struct ICoreWebView2DOMContentLoadedEventHandler;
-struct ICoreWebView2DownloadStartingEventHandler;
+struct ICoreWebView2BytesReceivedChangedEventHandler;
+struct ICoreWebView2EstimatedEndTimeChangedEventHandler;
+struct ICoreWebView2StateChangedEventHandler;
 struct ICoreWebView2FrameCreatedEventHandler;
 struct ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler;
 struct ICoreWebView2IsDocumentPlayingAudioChangedEventHandler;
@@ -152,6 +160,7 @@ struct ICoreWebView2HttpResponseHeaders;
 struct ICoreWebView2HttpHeadersCollectionIterator;
 struct ICoreWebView2WindowCloseRequestedEventHandler;
 struct ICoreWebView2WindowFeatures;
+struct ICoreWebView2DownloadStartingEventHandler;
 
 // ---- Environment and its options -------------------------------------------------------------
 
@@ -603,6 +612,43 @@ QV_COM_METHOD(7, put_Action, (COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION value
 QV_COM_METHOD(8, GetDeferral, (ICoreWebView2Deferral** deferral))
 QV_COM_END(ICoreWebView2ServerCertificateErrorDetectedEventArgs, 9)
 
+// A download that began, possibly from a top-level load (which then completes as aborted).
+QV_COM_INTERFACE(ICoreWebView2DownloadOperation, IUnknown, "3d6b6cf2-afe1-44c7-a995-c65117714336")
+QV_COM_METHOD(3, add_BytesReceivedChanged,
+              (ICoreWebView2BytesReceivedChangedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(4, remove_BytesReceivedChanged, (EventRegistrationToken token))
+QV_COM_METHOD(5, add_EstimatedEndTimeChanged,
+              (ICoreWebView2EstimatedEndTimeChangedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(6, remove_EstimatedEndTimeChanged, (EventRegistrationToken token))
+QV_COM_METHOD(7, add_StateChanged,
+              (ICoreWebView2StateChangedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(8, remove_StateChanged, (EventRegistrationToken token))
+QV_COM_METHOD(9, get_Uri, (LPWSTR * uri))
+QV_COM_METHOD(10, get_ContentDisposition, (LPWSTR * contentDisposition))
+QV_COM_METHOD(11, get_MimeType, (LPWSTR * mimeType))
+QV_COM_METHOD(12, get_TotalBytesToReceive, (INT64 * totalBytesToReceive))
+QV_COM_METHOD(13, get_BytesReceived, (INT64 * bytesReceived))
+QV_COM_METHOD(14, get_EstimatedEndTime, (LPWSTR * estimatedEndTime))
+QV_COM_METHOD(15, get_ResultFilePath, (LPWSTR * resultFilePath))
+QV_COM_METHOD(16, get_State, (COREWEBVIEW2_DOWNLOAD_STATE * downloadState))
+QV_COM_METHOD(17, get_InterruptReason, (COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON * interruptReason))
+QV_COM_METHOD(18, Cancel, ())
+QV_COM_METHOD(19, Pause, ())
+QV_COM_METHOD(20, Resume, ())
+QV_COM_METHOD(21, get_CanResume, (BOOL * canResume))
+QV_COM_END(ICoreWebView2DownloadOperation, 22)
+
+QV_COM_INTERFACE(ICoreWebView2DownloadStartingEventArgs, IUnknown, "e99bbe21-43e9-4544-a732-282764eafa60")
+QV_COM_METHOD(3, get_DownloadOperation, (ICoreWebView2DownloadOperation * *downloadOperation))
+QV_COM_METHOD(4, get_Cancel, (BOOL * cancel))
+QV_COM_METHOD(5, put_Cancel, (BOOL cancel))
+QV_COM_METHOD(6, get_ResultFilePath, (LPWSTR * resultFilePath))
+QV_COM_METHOD(7, put_ResultFilePath, (LPCWSTR resultFilePath))
+QV_COM_METHOD(8, get_Handled, (BOOL * handled))
+QV_COM_METHOD(9, put_Handled, (BOOL handled))
+QV_COM_METHOD(10, GetDeferral, (ICoreWebView2Deferral * *deferral))
+QV_COM_END(ICoreWebView2DownloadStartingEventArgs, 11)
+
 // ---- Resource requests on the program's own hosts, and their answers -----------------------------
 
 QV_COM_INTERFACE(ICoreWebView2Deferral, IUnknown, "c10e7f7b-b585-46f0-a623-8befbf3e4ee0")
@@ -715,6 +761,10 @@ QV_COM_INTERFACE(ICoreWebView2ServerCertificateErrorDetectedEventHandler, IUnkno
                  "969b3a26-d85e-4795-8199-fef57344da22")
 QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args))
 QV_COM_END(ICoreWebView2ServerCertificateErrorDetectedEventHandler, 4)
+
+QV_COM_INTERFACE(ICoreWebView2DownloadStartingEventHandler, IUnknown, "efedc989-c396-41ca-83f7-07f845a55724")
+QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2DownloadStartingEventArgs* args))
+QV_COM_END(ICoreWebView2DownloadStartingEventHandler, 4)
 
 // The page asked to close its window (window.close()); the event has no arguments of its own.
 QV_COM_INTERFACE(ICoreWebView2WindowCloseRequestedEventHandler, IUnknown, "5c19e9e0-092f-486b-affa-ca8231913039")
