@@ -108,6 +108,8 @@ static_assert(published<ICoreWebView2WindowCloseRequestedEventHandler>("5c19e9e0
 static_assert(published<ICoreWebView2DownloadStartingEventHandler>("efedc989-c396-41ca-83f7-07f845a55724", 4));
 static_assert(published<ICoreWebView2DownloadStartingEventArgs>("e99bbe21-43e9-4544-a732-282764eafa60", 11));
 static_assert(published<ICoreWebView2DownloadOperation>("3d6b6cf2-afe1-44c7-a995-c65117714336", 22));
+static_assert(published<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
+    "e45d98b1-afef-45be-8baf-6c7728867f73", 4));
 
 // The enumerations' published values, where the program passes or compares them.
 static_assert(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW == 0 &&
@@ -152,7 +154,7 @@ constexpr std::array kDeclaredIids = {
     ICoreWebView2BrowserProcessExitedEventHandler::kIid, ICoreWebView2BrowserProcessExitedEventArgs::kIid,
     ICoreWebView2WindowFeatures::kIid, ICoreWebView2WindowCloseRequestedEventHandler::kIid,
     ICoreWebView2DownloadStartingEventHandler::kIid, ICoreWebView2DownloadStartingEventArgs::kIid,
-    ICoreWebView2DownloadOperation::kIid};
+    ICoreWebView2DownloadOperation::kIid, ICoreWebView2ContainsFullScreenElementChangedEventHandler::kIid};
 constexpr bool all_distinct() {
   for (std::size_t i = 0; i < kDeclaredIids.size(); ++i) {
     for (std::size_t j = i + 1; j < kDeclaredIids.size(); ++j) {
@@ -319,6 +321,9 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2DownloadStartingEventArgs::get_DownloadOperation), 3, "get_DownloadOperation"},
       {vtable_slot(&ICoreWebView2DownloadOperation::get_Uri), 9, "download get_Uri"},
       {vtable_slot(&ICoreWebView2DownloadStartingEventHandler::Invoke), 3, "download-starting handler Invoke"},
+      {vtable_slot(&ICoreWebView2::add_ContainsFullScreenElementChanged), 52, "add_ContainsFullScreenElementChanged"},
+      {vtable_slot(&ICoreWebView2::get_ContainsFullScreenElement), 54, "get_ContainsFullScreenElement"},
+      {vtable_slot(&ICoreWebView2ContainsFullScreenElementChangedEventHandler::Invoke), 3, "fullscreen handler Invoke"},
       {vtable_slot(&INetworkListManagerEvents::ConnectivityChanged), 3, "ConnectivityChanged"},
       {vtable_slot(&IConnectionPointContainer::FindConnectionPoint), 4, "FindConnectionPoint"},
       {vtable_slot(&IConnectionPoint::Advise), 5, "Advise"},

@@ -988,6 +988,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
     for (auto*& handler : content_loading_handlers_) release(handler);
     release(close_handler_);
     release(download_handler_);
+    release(fullscreen_handler_);
   }
 
   // Every interface of the chain; a runtime without ICoreWebView2_<N> lacks that one and every later one.
@@ -1024,7 +1025,9 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
   std::vector<wv::ICoreWebView2ContentLoadingEventHandler*> content_loading_handlers_;
   wv::ICoreWebView2WindowCloseRequestedEventHandler* close_handler_ = nullptr;
   wv::ICoreWebView2DownloadStartingEventHandler* download_handler_ = nullptr;
+  wv::ICoreWebView2ContainsFullScreenElementChangedEventHandler* fullscreen_handler_ = nullptr;
   std::string source;
+  bool fullscreen = false;  // the page shows an element fullscreen
   FakeEnvironment* environment = nullptr;  // the environment that made it
 
   // The runtime's own first load of a web view given to a page as its new window: NavigationStarting,
@@ -1156,10 +1159,12 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
   QV_FAKE_ABSENT(AddHostObjectToScript, (LPCWSTR, VARIANT*))
   QV_FAKE_ABSENT(RemoveHostObjectFromScript, (LPCWSTR))
   QV_FAKE_ABSENT(OpenDevToolsWindow, ())
-  QV_FAKE_ABSENT(add_ContainsFullScreenElementChanged,
-                 (wv::ICoreWebView2ContainsFullScreenElementChangedEventHandler*, EventRegistrationToken*))
+  HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      wv::ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler, EventRegistrationToken*) override {
+    return hold_handler(handler, fullscreen_handler_, "ContainsFullScreenElementChanged");
+  }
   QV_FAKE_ABSENT(remove_ContainsFullScreenElementChanged, (EventRegistrationToken))
-  QV_FAKE_ABSENT(get_ContainsFullScreenElement, (BOOL*))
+  QV_FAKE_GETTER(get_ContainsFullScreenElement, BOOL, fullscreen ? TRUE : FALSE)
   HRESULT STDMETHODCALLTYPE add_WebResourceRequested(wv::ICoreWebView2WebResourceRequestedEventHandler* handler,
                                                      EventRegistrationToken*) override {
     return hold_handler(handler, resource_handler_, "WebResourceRequested");
@@ -1751,6 +1756,21 @@ __declspec(dllexport) const char* qv_fake_runtime_download_starting(const char* 
   const nlohmann::json result = args->outcome();
   args->Release();
   return keep(slot, result);
+}
+
+// The page's fullscreen element comes (true) or goes, and the event says so. False when no handler
+// is registered.
+__declspec(dllexport) bool qv_fake_runtime_fullscreen_changed(bool contains) {
+  if (g_view == nullptr || g_view->fullscreen_handler_ == nullptr) return false;
+  g_view->fullscreen = contains;
+  g_view->fullscreen_handler_->Invoke(g_view, nullptr);
+  return true;
+}
+
+// The page's fullscreen element as the runtime would answer, without an event (as when it is gone with
+// a navigation and the runtime says nothing).
+__declspec(dllexport) void qv_fake_runtime_set_fullscreen(bool contains) {
+  if (g_view != nullptr) g_view->fullscreen = contains;
 }
 
 // Raises ContentLoading: the load numbered `id` has a new document, whose scripts start now. False when

@@ -222,6 +222,7 @@ struct TestFrame {
   std::optional<LogicalSize> asked;
   bool shown = false;
   std::unique_ptr<EmbeddedView> view;
+  std::vector<bool> covering;  // what the window was asked, in order
 };
 
 LRESULT CALLBACK test_frame_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -242,6 +243,7 @@ class TestPopupFrame final : public PopupFrame {
   void close() override {
     if (frame_->hwnd != nullptr) ::DestroyWindow(frame_->hwnd);
   }
+  void cover_monitor(bool covering) override { frame_->covering.push_back(covering); }
 
  private:
   std::shared_ptr<TestFrame> frame_;
@@ -399,7 +401,9 @@ class WebViewLayer : public ::testing::Test {
         .content = desktop::builtin_content_handler(definition::frontend_files(), &served_scheme_origin),
         .clock = clock_,
     };
-    return create_embedded_view(parent_, options, services, test_popup_frames(frames_, refuse_frames_));
+    return create_embedded_view(parent_, options, services,
+                                {.popup_frames = test_popup_frames(frames_, refuse_frames_),
+                                 .cover_monitor = [covering = covering_](bool on) { covering->push_back(on); }});
   }
 
   void close() {
@@ -449,6 +453,7 @@ class WebViewLayer : public ::testing::Test {
   std::function<std::chrono::steady_clock::time_point()> clock_;  // likewise; empty: the steady clock
   std::shared_ptr<TestFrames> frames_ = std::make_shared<TestFrames>();  // every popup window asked for
   std::shared_ptr<bool> refuse_frames_ = std::make_shared<bool>(false);  // no popup window can be made
+  std::shared_ptr<std::vector<bool>> covering_ = std::make_shared<std::vector<bool>>();  // what the window was asked
 };
 
 // Each call with callback identifiers of its own, as the bridge gives them.
@@ -1022,6 +1027,41 @@ TEST_F(WebViewLayer, NavigationsAndNewWindowsAreCarriedOutAsTheLinkPolicyDecides
   EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress})) << "the hooks load nothing themselves";
 }
 
+// ---- A page's fullscreen element -------------------------------------------------------------------
+
+bool fake_fullscreen_changed(bool contains) {
+  auto raise = fake_export<bool (*)(bool)>("qv_fake_runtime_fullscreen_changed");
+  return raise != nullptr && raise(contains);
+}
+
+void fake_set_fullscreen(bool contains) {
+  auto set = fake_export<void (*)(bool)>("qv_fake_runtime_set_fullscreen");
+  ASSERT_NE(set, nullptr);
+  set(contains);
+}
+
+TEST_F(WebViewLayer, APagesFullscreenElementHasTheWindowCoverItsMonitorUntilItGoesOrANewDocumentComes) {
+  open(kServiceAddress);
+  // The lesson's video goes fullscreen, then the learner presses Esc.
+  ASSERT_TRUE(fake_fullscreen_changed(true));
+  EXPECT_TRUE(covering_->empty()) << "not inside the runtime's event";
+  ASSERT_TRUE(pump_until([&] { return covering_->size() == 1u; }));
+  ASSERT_TRUE(fake_fullscreen_changed(false));
+  ASSERT_TRUE(pump_until([&] { return covering_->size() == 2u; }));
+  EXPECT_EQ(*covering_, (std::vector<bool>{true, false}));
+
+  // Fullscreen again, and the page goes on to another document without a word from the runtime.
+  ASSERT_TRUE(fake_fullscreen_changed(true));
+  ASSERT_TRUE(pump_until([&] { return covering_->size() == 3u; }));
+  ASSERT_TRUE(fake_content_loading(1));  // still fullscreen in the new document: it stays
+  pump_for(100ms);
+  EXPECT_EQ(covering_->size(), 3u);
+  fake_set_fullscreen(false);
+  ASSERT_TRUE(fake_content_loading(2));
+  ASSERT_TRUE(pump_until([&] { return covering_->size() == 4u; }));
+  EXPECT_EQ(*covering_, (std::vector<bool>{true, false, true, false}));
+}
+
 // ---- Windows the pages open ----------------------------------------------------------------------------
 
 json fake_new_window(const json& request) {
@@ -1137,6 +1177,12 @@ TEST_F(WindowsThePagesOpen, ThePopupsLaterOutsideNavigationIsHandedOffAndItsOwnN
   pump_for(200ms);
   EXPECT_NE(frames_->front()->hwnd, nullptr) << "a popup that shows a page stays";
   EXPECT_EQ(fake_state()["closed"], false);
+
+  // Its page's fullscreen element covers the popup's own window's monitor.
+  ASSERT_TRUE(fake_fullscreen_changed(true));
+  ASSERT_TRUE(pump_until([&] { return frames_->front()->covering.size() == 1u; }));
+  EXPECT_EQ(frames_->front()->covering, std::vector<bool>{true});
+  EXPECT_TRUE(covering_->empty()) << "the main window stays as it is";
 
   // The popup's own window.open: refused and handed off for an outside address ...
   *env_ = RecordingLinkEnv{};
@@ -1874,7 +1920,7 @@ TEST_F(WebViewLayer, TheHandOffRunsFromTheLoopOnceTheHandlerHasAnsweredWithItsLi
 
 TEST_F(WebViewLayer, ACallTheBridgeSendsAgainOverTheOtherTransportRunsOnceUntilANewDocument) {
   open(kLocalAddress);
-  EXPECT_EQ(fake_state()["events"].value("ContentLoading", 0), 1);
+  EXPECT_EQ(fake_state()["events"].value("ContentLoading", 0), 2) << "the bridge's documents, the fullscreen watch";
   json post = bridge_post("plugin%3Awindow%7Cinner_size", kKey);
   post["headers"]["Qorvelan-Callback"] = "5000";
   const json retry = message_call("plugin:window|inner_size", json::object(), kKey, 5000);

@@ -6,6 +6,8 @@
 //   stub-web-view {"address": ..., "scripts": N, "taskbar_identity": {"value", "status"}}   as the window
 //                 is built; the identity as the system reads it back (value null when status is an error)
 //   probe {...}            geometry, title and styles of the window as created and shown
+//   probe {"fullscreen": {"before", "covered", "after"}}  when QV_SMOKE_FULLSCREEN is "normal" or
+//                 "maximized": the window so, covering its monitor for a page's fullscreen element, back
 //   probe {"popup": {...}}  when QV_SMOKE_POPUP is set: the window made for a page's popup (500 x 420
 //                 logical), as shown; the main window is closed with the popup still open
 //   probe {"smallest_client": ...}   after the test's signal: the client area when made tiny
@@ -16,6 +18,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +51,8 @@ class StandInView final : public EmbeddedView {
 // request.
 PopupFrames g_popup_frames;
 std::atomic<HWND> g_popup{nullptr};
+// What the window does for a page's fullscreen element (loop thread).
+std::function<void(bool)> g_cover_monitor;
 
 // On the loop thread: a window as a page's popup would get, 500 x 420 logical.
 void open_popup() {
@@ -65,8 +71,9 @@ void open_popup() {
 
 tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HWND, const WindowOptions& options,
                                                                               const backend::WindowServices&,
-                                                                              PopupFrames popup_frames) {
-  g_popup_frames = std::move(popup_frames);
+                                                                              ViewHost host) {
+  g_popup_frames = std::move(host.popup_frames);
+  g_cover_monitor = std::move(host.cover_monitor);
   const auto identity = taskbar_identity();
   const nlohmann::json report = {{"address", std::string(options.address.href())},
                                  {"scripts", options.init_scripts.size()},
@@ -135,6 +142,8 @@ nlohmann::json describe(HWND window) {
       {"maximize_box", (style & WS_MAXIMIZEBOX) != 0},
       {"minimize_box", (style & WS_MINIMIZEBOX) != 0},
       {"has_icon", ::SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0},
+      {"caption", (style & WS_CAPTION) == WS_CAPTION},
+      {"maximized", ::IsZoomed(window) != FALSE},
   };
 }
 
@@ -172,6 +181,43 @@ bool popup_shown(std::chrono::milliseconds limit) {
   return false;
 }
 
+bool wait_for(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+bool has_caption(HWND window) {
+  return (static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE)) & WS_CAPTION) == WS_CAPTION;
+}
+
+// When QV_SMOKE_FULLSCREEN is "normal" or "maximized": the window in that state, then covering its
+// monitor for a page's fullscreen element, then back.
+std::optional<nlohmann::json> fullscreen_round(HWND window) {
+  wchar_t state[16] = {};
+  if (::GetEnvironmentVariableW(L"QV_SMOKE_FULLSCREEN", state, 16) == 0) return std::nullopt;
+  if (std::wstring(state) == L"maximized") {
+    ::ShowWindow(window, SW_MAXIMIZE);
+    if (!wait_for([window] { return ::IsZoomed(window) != FALSE; }, 10s)) return nlohmann::json{{"error", "not maximized"}};
+  }
+  nlohmann::json round = {{"before", describe(window)}};
+  const auto cover = [](bool covering) {
+    return qv::framework::backend::post_to_loop([covering] { qv::framework::win32::g_cover_monitor(covering); });
+  };
+  if (!cover(true) || !wait_for([window] { return !has_caption(window); }, 10s)) {
+    return nlohmann::json{{"error", "never covered"}};
+  }
+  round["covered"] = describe(window);
+  if (!cover(false) || !wait_for([window] { return has_caption(window); }, 10s)) {
+    return nlohmann::json{{"error", "never came back"}};
+  }
+  round["after"] = describe(window);
+  return round;
+}
+
 void report(const nlohmann::json& line) {
   qv::base::write_to_stream(qv::base::Stream::out, "probe " + line.dump() + "\n");
 }
@@ -196,6 +242,7 @@ void probe(bool autostart) {
   const auto marker = qv::definition::read_bundle_marker(qv::definition::executable_bundle_marker());
   line["bundle_type"] = marker ? nlohmann::json(qv::definition::bundle_type_name(*marker)) : nlohmann::json();
   report(line);
+  if (const auto round = fullscreen_round(window)) report({{"fullscreen", *round}});
   if (popup_shown(30s)) {
     HWND popup = qv::framework::win32::g_popup;
     nlohmann::json described = describe(popup);

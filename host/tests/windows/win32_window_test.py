@@ -161,6 +161,32 @@ class WindowAtScale(unittest.TestCase):
         self.assertFalse(popup["owner"], "a window of its own, not one the main window owns")
 
 
+    def test_a_pages_fullscreen_element_covers_the_monitor_and_the_window_comes_back_as_it_was(self):
+        for state in ("normal", "maximized"):
+            with self.subTest(state):
+                run = SmokeRun(self.session, env={"QV_SMOKE_FULLSCREEN": state})
+                run.probe()
+
+                def rounds():
+                    return [p["fullscreen"] for p in line_payloads(run.program.stdout_lines(), "probe")
+                            if "fullscreen" in p]
+                wait_until(lambda: rounds() or run.program.proc.poll() is not None, 60, "the fullscreen round")
+                found = rounds()
+                status = run.release()
+                self.assertEqual(status, 0, run.program.stderr())
+                self.assertEqual(len(found), 1, run.program.stdout_lines())
+                round_ = found[0]
+                self.assertNotIn("error", round_)
+                before, covered, after = round_["before"], round_["covered"], round_["after"]
+                self.assertEqual(before["maximized"], state == "maximized")
+                self.assertEqual(covered["outer"], covered["monitor"], "the whole monitor")
+                self.assertEqual((covered["client"]["width"], covered["client"]["height"]),
+                                 (covered["monitor"]["width"], covered["monitor"]["height"]), "no frame left")
+                self.assertFalse(covered["caption"] or covered["thick_frame"])
+                for key in ("outer", "client", "caption", "thick_frame", "maximize_box", "maximized"):
+                    self.assertEqual(after[key], before[key], key)
+
+
 class WindowAtScale150(WindowAtScale):
     log_pixels = 144
     screen = (2560, 1600)

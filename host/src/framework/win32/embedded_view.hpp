@@ -52,6 +52,8 @@ class PopupFrame {
   virtual void show() = 0;
   // Destroys the window, and the view it holds, at once.
   virtual void close() = 0;
+  // As ViewHost::cover_monitor, for this window.
+  virtual void cover_monitor(bool covering) = 0;
 };
 
 // What the page asked for the new window: its client size in logical pixels, when it named one.
@@ -65,11 +67,20 @@ inline constexpr LogicalSize kPopupMinimumInnerSize{200, 100};
 // Makes the window for a page's new window; an error text when none can be made.
 using PopupFrames = std::function<tl::expected<std::unique_ptr<PopupFrame>, std::string>(const PopupPlacement&)>;
 
+// What the window hosting a web view does for it. Called on the loop thread, never inside one of the
+// runtime's events.
+struct ViewHost {
+  // Makes the window for a new window of the page; unset: the page's new windows are refused.
+  PopupFrames popup_frames;
+  // The page shows an element fullscreen (true) or no longer does (false): the window covers its
+  // monitor without a frame, then comes back to its earlier size, position and state. Unset: ignored.
+  std::function<void(bool covering)> cover_monitor;
+};
+
 // Creates the web view in `parent` (which may still be hidden), applies the options' scripts and
 // hooks and starts loading the options' address. Returns once the web view exists; an error when it
-// cannot be created (the text says why). May show the runtime-missing dialog first. New windows the
-// page opens and the hook allows are shown in windows from `popup_frames`; without it they are refused.
+// cannot be created (the text says why). May show the runtime-missing dialog first.
 [[nodiscard]] tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(
-    HWND parent, const WindowOptions& options, const backend::WindowServices& services, PopupFrames popup_frames);
+    HWND parent, const WindowOptions& options, const backend::WindowServices& services, ViewHost host);
 
 }  // namespace qv::framework::win32

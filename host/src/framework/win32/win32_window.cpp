@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "framework/win32/dpi.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/foreground.hpp"
+#include "framework/win32/monitor_cover.hpp"
 #include "framework/win32/placement.hpp"
 #include "framework/win32/win32_state.hpp"
 #include "framework/win32/window_icon.hpp"
@@ -27,6 +29,7 @@ struct NativeWindow {
   win32::IconHandle icon;
   std::unique_ptr<win32::EmbeddedView> view;
   bool counted = false;  // part of the loop's open-window count; a page's popup never is
+  std::optional<win32::UncoveredWindow> uncovered;  // covering its monitor: how it was before
 };
 
 namespace {
@@ -147,15 +150,15 @@ void set_icon(NativeWindow& native, const definition::WindowIcon& icon) {
   ::SendMessageW(native.hwnd, WM_SETICON, ICON_SMALL, handle);
 }
 
-void cover_monitor(HWND hwnd) {
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  if (::GetMonitorInfoW(::MonitorFromWindow(hwnd, MONITOR_DEFAULTTOPRIMARY), &info) == FALSE) return;
-  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE));
-  ::SetWindowLongPtrW(hwnd, GWL_STYLE, static_cast<LONG_PTR>((style & ~WS_OVERLAPPEDWINDOW) | WS_POPUP));
-  const RECT& area = info.rcMonitor;
-  ::SetWindowPos(hwnd, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                 SWP_FRAMECHANGED | SWP_NOACTIVATE);
+// A page's fullscreen element, or a window made fullscreen: the window covers its monitor, and later
+// comes back as it was.
+void set_covering(NativeWindow& native, bool covering) {
+  if (native.hwnd == nullptr || covering == native.uncovered.has_value()) return;
+  if (covering) {
+    native.uncovered = win32::cover_monitor(native.hwnd);
+    return;
+  }
+  win32::uncover_monitor(native.hwnd, *std::exchange(native.uncovered, std::nullopt));
 }
 
 // A window of the program's class, created hidden and not yet holding a view.
@@ -197,6 +200,7 @@ class PopupWindow final : public win32::PopupFrame {
   void close() override {
     if (native_->hwnd != nullptr) ::DestroyWindow(native_->hwnd);
   }
+  void cover_monitor(bool covering) override { set_covering(*native_, covering); }
 
  private:
   std::shared_ptr<NativeWindow> native_;
@@ -228,7 +232,12 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   std::shared_ptr<NativeWindow> native = std::move(*made);
   HWND hwnd = native->hwnd;
 
-  auto view = win32::create_embedded_view(hwnd, options, services, popup_frames(options, services));
+  std::weak_ptr<NativeWindow> weak = native;
+  win32::ViewHost host{.popup_frames = popup_frames(options, services),
+                       .cover_monitor = [weak](bool covering) {
+                         if (auto alive = weak.lock()) set_covering(*alive, covering);
+                       }};
+  auto view = win32::create_embedded_view(hwnd, options, services, std::move(host));
   if (!view) {
     ::DestroyWindow(hwnd);
     return tl::unexpected(view.error());
@@ -240,7 +249,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   native->counted = true;
   window_opened();
 
-  if (options.fullscreen) cover_monitor(hwnd);
+  if (options.fullscreen) set_covering(*native, true);
   if (options.visible) ::ShowWindow(hwnd, SW_SHOW);
   return native;
 }

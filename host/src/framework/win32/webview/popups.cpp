@@ -170,7 +170,7 @@ void Popups::Popup::view_created(HRESULT result, ICoreWebView2Controller* contro
   });
 }
 
-// The window's hooks; whether a document has shown; the page's own window.close().
+// The window's hooks; whether a document has shown; the page's own window.close(); its fullscreen element.
 tl::expected<void, std::string> Popups::Popup::watch_view() {
   auto owner = owner_.lock();
   if (!owner) return tl::unexpected(std::string("its window has closed"));
@@ -201,7 +201,9 @@ tl::expected<void, std::string> Popups::Popup::watch_view() {
   if (const HRESULT added = view_->add_WindowCloseRequested(closing.get(), &token); FAILED(added)) {
     return tl::unexpected("cannot follow its closing: " + hresult_text(added));
   }
-  return {};
+  return attach_fullscreen_watch(view_, [weak](bool covering) {
+    if (auto self = weak.lock(); self && !self->closed_) self->frame_->cover_monitor(covering);
+  });
 }
 
 void Popups::Popup::scripts_added(tl::expected<void, std::string> added) {

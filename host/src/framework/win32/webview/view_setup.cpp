@@ -99,6 +99,45 @@ void add_document_scripts(const ComPtr<ICoreWebView2>& view, const std::vector<I
   progress->settle();
 }
 
+tl::expected<void, std::string> attach_fullscreen_watch(const ComPtr<ICoreWebView2>& view,
+                                                        std::function<void(bool)> cover) {
+  if (!cover) return {};
+  struct Covering {
+    std::function<void(bool)> cover;
+    bool on = false;  // as last told
+  };
+  auto covering = std::make_shared<Covering>(Covering{.cover = std::move(cover), .on = false});
+  // Read when the work runs: the page may have left fullscreen again meanwhile, or its view be gone.
+  auto apply = [covering](const ComPtr<ICoreWebView2>& source, bool only_leaving) {
+    after_event([covering, source, only_leaving] {
+      BOOL contains = FALSE;
+      if (FAILED(source->get_ContainsFullScreenElement(&contains))) contains = FALSE;
+      const bool on = contains != FALSE;
+      if (on == covering->on || (only_leaving && on)) return;
+      covering->on = on;
+      covering->cover(on);
+    });
+  };
+  EventRegistrationToken token{};
+  auto changed = Handler<ICoreWebView2ContainsFullScreenElementChangedEventHandler>::make(
+      [apply](ICoreWebView2* sender, IUnknown*) {
+        if (sender != nullptr) apply(ComPtr<ICoreWebView2>::retain(sender), false);
+        return S_OK;
+      });
+  if (const HRESULT added = view->add_ContainsFullScreenElementChanged(changed.get(), &token); FAILED(added)) {
+    return tl::unexpected("cannot follow the page's fullscreen element: " + base::os_error_text(added));
+  }
+  auto loading = Handler<ICoreWebView2ContentLoadingEventHandler>::make(
+      [apply](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) {
+        if (sender != nullptr) apply(ComPtr<ICoreWebView2>::retain(sender), true);
+        return S_OK;
+      });
+  if (const HRESULT added = view->add_ContentLoading(loading.get(), &token); FAILED(added)) {
+    return tl::unexpected("cannot follow the view's documents: " + base::os_error_text(added));
+  }
+  return {};
+}
+
 tl::expected<void, std::string> attach_view_hooks(const ComPtr<ICoreWebView2>& view,
                                                   std::shared_ptr<const ViewHooks> hooks) {
   auto navigation = Handler<ICoreWebView2NavigationStartingEventHandler>::make(

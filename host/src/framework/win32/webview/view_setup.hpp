@@ -1,6 +1,7 @@
 #pragma once
 // What every web view of a window gets, the window's own and each popup its pages open: the window's
-// settings, its document scripts, and its hooks on the view's navigations and new-window requests.
+// settings, its document scripts, its hooks on the view's navigations and new-window requests, and
+// its window covering the monitor for the page's fullscreen element.
 // All on the loop thread.
 
 #include <functional>
@@ -35,6 +36,11 @@ struct ViewHooks {
   // A top-level navigation of the view was stopped, inside the event. Optional.
   std::function<void()> navigation_stopped;
 };
+
+// The page's fullscreen element: `cover` runs, once the event is answered, with whether the page shows
+// one then. A new document that shows none ends the covering too, whatever the runtime reported.
+[[nodiscard]] tl::expected<void, std::string> attach_fullscreen_watch(const com::ComPtr<webview2::ICoreWebView2>& view,
+                                                                      std::function<void(bool covering)> cover);
 
 // Registers the hooks on `view` for as long as the view lives.
 [[nodiscard]] tl::expected<void, std::string> attach_view_hooks(const com::ComPtr<webview2::ICoreWebView2>& view,

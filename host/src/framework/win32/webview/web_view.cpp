@@ -96,12 +96,12 @@ class WindowBrowser : public std::enable_shared_from_this<WindowBrowser> {
  public:
   using Built = std::function<void(tl::expected<void, webview::CreationFailure>)>;
 
-  WindowBrowser(HWND parent, WindowOptions options, backend::WindowServices services, PopupFrames popup_frames,
+  WindowBrowser(HWND parent, WindowOptions options, backend::WindowServices services, ViewHost host,
                 const webview::Runtime& runtime, std::wstring data_folder)
       : parent_(parent),
         options_(std::move(options)),
         services_(std::move(services)),
-        popup_frames_(std::move(popup_frames)),
+        host_(std::move(host)),
         runtime_(runtime),
         data_folder_(std::move(data_folder)) {}
 
@@ -135,7 +135,7 @@ class WindowBrowser : public std::enable_shared_from_this<WindowBrowser> {
   HWND parent_;
   WindowOptions options_;
   backend::WindowServices services_;
-  PopupFrames popup_frames_;
+  ViewHost host_;
   const webview::Runtime& runtime_;
   std::wstring data_folder_;
   std::unique_ptr<BrowserParts> parts_;
@@ -212,11 +212,14 @@ tl::expected<std::unique_ptr<BrowserParts>, std::string> WindowBrowser::set_up(w
   RECT client{};
   if (::GetClientRect(parent_, &client) != FALSE) parts->controller->put_Bounds(client);
   parts->popups = webview::Popups::make(
-      {.options = options_, .services = services_, .frames = popup_frames_, .environment = parts->environment});
+      {.options = options_, .services = services_, .frames = host_.popup_frames, .environment = parts->environment});
   if (auto hooked = webview::attach_view_hooks(web_view, std::make_shared<const webview::ViewHooks>(
                                                              parts->popups->view_hooks()));
       !hooked) {
     return tl::unexpected(hooked.error());
+  }
+  if (auto watched = webview::attach_fullscreen_watch(web_view, host_.cover_monitor); !watched) {
+    return tl::unexpected(watched.error());
   }
   auto recovery = webview::PageRecoveryWatch::attach(web_view, options_, services_.clock);
   if (!recovery) return tl::unexpected(recovery.error());
@@ -303,7 +306,7 @@ std::optional<webview::Runtime>& loaded_runtime() {
 
 tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HWND parent, const WindowOptions& options,
                                                                               const backend::WindowServices& services,
-                                                                              PopupFrames popup_frames) {
+                                                                              ViewHost host) {
   if (services.context == nullptr) return tl::unexpected(std::string("the window has no application context"));
   auto data_folder = webview::prepare_data_folder(options.environment.data_folder);
   if (!data_folder) return tl::unexpected(data_folder.error());
@@ -314,7 +317,7 @@ tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HW
     return tl::unexpected(std::string(kRuntimeNotFound));
   }
 
-  auto browser = std::make_shared<WindowBrowser>(parent, options, services, std::move(popup_frames), *runtime,
+  auto browser = std::make_shared<WindowBrowser>(parent, options, services, std::move(host), *runtime,
                                                  std::move(*data_folder));
   std::optional<tl::expected<void, webview::CreationFailure>> built;
   browser->build({.address = std::string(options.address.href()), .served = std::nullopt},

@@ -124,7 +124,6 @@ struct ICoreWebView2TrySuspendCompletedHandler;
 struct ICoreWebView2WebResourceResponseReceivedEventHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
-struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
@@ -161,6 +160,7 @@ struct ICoreWebView2HttpHeadersCollectionIterator;
 struct ICoreWebView2WindowCloseRequestedEventHandler;
 struct ICoreWebView2WindowFeatures;
 struct ICoreWebView2DownloadStartingEventHandler;
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 
 // ---- Environment and its options -------------------------------------------------------------
 
@@ -765,6 +765,13 @@ QV_COM_END(ICoreWebView2ServerCertificateErrorDetectedEventHandler, 4)
 QV_COM_INTERFACE(ICoreWebView2DownloadStartingEventHandler, IUnknown, "efedc989-c396-41ca-83f7-07f845a55724")
 QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2DownloadStartingEventArgs* args))
 QV_COM_END(ICoreWebView2DownloadStartingEventHandler, 4)
+
+// The page's fullscreen element came or went (read ICoreWebView2::get_ContainsFullScreenElement); the
+// event has no arguments of its own.
+QV_COM_INTERFACE(ICoreWebView2ContainsFullScreenElementChangedEventHandler, IUnknown,
+                 "e45d98b1-afef-45be-8baf-6c7728867f73")
+QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, IUnknown* args))
+QV_COM_END(ICoreWebView2ContainsFullScreenElementChangedEventHandler, 4)
 
 // The page asked to close its window (window.close()); the event has no arguments of its own.
 QV_COM_INTERFACE(ICoreWebView2WindowCloseRequestedEventHandler, IUnknown, "5c19e9e0-092f-486b-affa-ca8231913039")
