@@ -529,7 +529,7 @@ TEST_F(WebViewLayer, ARuntimeWithoutTheLaterSettingsInterfacesGetsTheOnesItHas) 
 
 TEST_F(WebViewLayer, TheWindowTakesFileDropsWhileTheViewLives) {
   open(kServiceAddress);
-  EXPECT_EQ(fake_state()["allow_external_drop"], false) << "drops from outside reach the window's target, not the page";
+  EXPECT_EQ(fake_state()["allow_external_drop"], true) << "the service's page takes dropped files itself";
   // OLE refuses a second target for a window that has one.
   struct NoTarget final : IDropTarget {
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
@@ -869,7 +869,7 @@ IDropTarget* registered_drop_target(HWND window) {
   return static_cast<IDropTarget*>(::GetPropW(window, L"OleDropTargetInterface"));
 }
 
-TEST_F(WebViewLayer, DroppedFilePathsReachOnlyLocalContent) {
+TEST_F(WebViewLayer, DroppedFilePathsReachOnlyLocalContentAndEveryOtherPageTakesItsDropsItself) {
   open(kServiceAddress);
   IDropTarget* target = registered_drop_target(parent_);
   ASSERT_NE(target, nullptr);
@@ -899,6 +899,9 @@ TEST_F(WebViewLayer, DroppedFilePathsReachOnlyLocalContent) {
   };
   for (const Case& c : cases) {
     fake_set_source(c.shown);
+    // Who takes dropped files follows each new document: the page itself, unless it is local content.
+    ASSERT_TRUE(fake_content_loading(7));
+    EXPECT_EQ(fake_state()["allow_external_drop"], !c.hears) << c.shown;
     const std::size_t before = posted().size();
     drag_and_drop();
     const std::vector<std::string> now = posted();
@@ -1790,7 +1793,7 @@ TEST_F(WebViewLayer, AnEndedBrowserIsMadeAgainWithTheSameFolderAndOptionsAndThen
   EXPECT_EQ(state["scripts"].size(), 2u);
   EXPECT_EQ(state["scripts_when_navigated"], 2);
   EXPECT_EQ(state["navigations"], json::array({page}));
-  EXPECT_EQ(state["allow_external_drop"], false);
+  EXPECT_EQ(state["allow_external_drop"], true);
   EXPECT_EQ(state["settings"].value("AreDevToolsEnabled", true), false);
   EXPECT_EQ(state["filters"], json::parse(R"([{"uri": "*", "context": 0}])"));
 
@@ -1920,7 +1923,7 @@ TEST_F(WebViewLayer, TheHandOffRunsFromTheLoopOnceTheHandlerHasAnsweredWithItsLi
 
 TEST_F(WebViewLayer, ACallTheBridgeSendsAgainOverTheOtherTransportRunsOnceUntilANewDocument) {
   open(kLocalAddress);
-  EXPECT_EQ(fake_state()["events"].value("ContentLoading", 0), 2) << "the bridge's documents, the fullscreen watch";
+  EXPECT_EQ(fake_state()["events"].value("ContentLoading", 0), 3) << "the bridge's documents, fullscreen, drops";
   json post = bridge_post("plugin%3Awindow%7Cinner_size", kKey);
   post["headers"]["Qorvelan-Callback"] = "5000";
   const json retry = message_call("plugin:window|inner_size", json::object(), kKey, 5000);

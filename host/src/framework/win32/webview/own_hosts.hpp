@@ -28,6 +28,13 @@ enum class OwnHost { content, bridge };
 // is exactly where one of the registered schemes is served). Anything else, the service included, is remote.
 [[nodiscard]] bool is_local_content(std::string_view page_address);
 
+// Files dragged from outside onto the web view reach the page itself (its own drag-and-drop, as in
+// the service's ordering and matching questions) unless it is local content, which gets them through
+// the window's drop target instead, as paths in window events.
+[[nodiscard]] inline bool page_takes_external_drops(std::string_view page_address) {
+  return !is_local_content(page_address);
+}
+
 // The one request filter: every request reaches the program, which tells its own hosts by the parsed
 // address. A filter naming the hosts would miss their other forms (a port, user-info).
 inline constexpr wchar_t kRequestFilter[] = L"*";

@@ -25,6 +25,7 @@
 #include "framework/win32/webview/data_folder.hpp"
 #include "framework/win32/webview/environment_options.hpp"
 #include "framework/win32/webview/hresult_text.hpp"
+#include "framework/win32/webview/own_hosts.hpp"
 #include "framework/win32/webview/page_bridge.hpp"
 #include "framework/win32/webview/page_recovery.hpp"
 #include "framework/win32/webview/popups.hpp"
@@ -43,13 +44,29 @@ using com::ComPtr;
 using com::Handler;
 using namespace webview2;
 
-// Files dragged onto the window go to the window's own target, which tells the page through its
-// event system. The web view takes drops from outside itself unless told not to (a runtime without the
-// fourth controller interface cannot be told, and keeps them).
+// Files dragged onto the window: a remote page takes them itself, with its own drag-and-drop (the
+// runtime's default); local content gets them through the window's own target, which tells it through
+// its event system. Decided for each new document; a runtime without the fourth controller interface
+// cannot be told, and the page always takes them.
 tl::expected<DropTargetRegistration, std::string> take_file_drops(HWND parent,
                                                                   const ComPtr<ICoreWebView2Controller>& controller,
-                                                                  const ComPtr<ICoreWebView2>& web_view) {
-  if (auto controller4 = controller.query<ICoreWebView2Controller4>()) controller4->put_AllowExternalDrop(FALSE);
+                                                                  const ComPtr<ICoreWebView2>& web_view,
+                                                                  std::string_view first_address) {
+  if (auto controller4 = controller.query<ICoreWebView2Controller4>()) {
+    const auto follow = [controller4](std::string_view address) {
+      controller4->put_AllowExternalDrop(webview::page_takes_external_drops(address) ? TRUE : FALSE);
+    };
+    follow(first_address);
+    auto loading = Handler<ICoreWebView2ContentLoadingEventHandler>::make(
+        [follow](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) {
+          follow(webview::page_address(sender));
+          return S_OK;
+        });
+    EventRegistrationToken token{};
+    if (const HRESULT added = web_view->add_ContentLoading(loading.get(), &token); FAILED(added)) {
+      return tl::unexpected("cannot follow where dropped files go: " + webview::hresult_text(added));
+    }
+  }
   auto target = ComPtr<IDropTarget>::adopt(FileDropTarget::make(parent, [web_view](const WindowEvent& event) {
     webview::post_window_event(web_view.get(), event.name, event.payload);
   }));
@@ -228,7 +245,7 @@ tl::expected<std::unique_ptr<BrowserParts>, std::string> WindowBrowser::set_up(w
       !attached) {
     return tl::unexpected(attached.error());
   }
-  auto drops = take_file_drops(parent_, parts->controller, web_view);
+  auto drops = take_file_drops(parent_, parts->controller, web_view, options_.address.href());
   if (!drops) return tl::unexpected(drops.error());
   parts->drops = std::move(*drops);
   std::weak_ptr<WindowBrowser> weak = weak_from_this();
