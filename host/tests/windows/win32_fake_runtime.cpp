@@ -1,8 +1,9 @@
 // Test-only stand-in for the web view runtime: built as a DLL that the tests place where the program
 // looks for the runtime (as WebView2Loader.dll beside the executable, or as the runtime client DLL of
 // a folder registered for the user). It writes what the program handed it to the JSON file named by
-// QV_FAKE_RUNTIME_RECORD, then fails the environment's creation the way a real runtime reports
-// errors: through the completion handler, later, from the message loop.
+// QV_FAKE_RUNTIME_RECORD (the latest environment asked for, and how many were), then fails the
+// environment's creation the way a real runtime reports errors: through the completion handler, later,
+// from the message loop.
 //
 // QV_FAKE_RUNTIME_CREATION_FAILURE (an HRESULT, decimal or 0x-hex) is the error reported then; without
 // it, E_ACCESSDENIED.
@@ -124,6 +125,9 @@ void record(const nlohmann::json& what) {
 }
 
 wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* g_pending = nullptr;
+
+// Environments asked for in this process, as the record counts them.
+int g_record_calls = 0;
 
 // A thread timer: its message is dispatched by whatever loop the program runs meanwhile.
 void CALLBACK complete_later(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -1285,6 +1289,9 @@ FakeWebView* g_view = nullptr;
 // How many of the next responses the environment fails to make.
 int g_failing_responses = 0;
 
+// The next environment's browser ends as soon as the program listens for its end.
+bool g_end_browser_during_setup = false;
+
 // Every controller interface up to the fourth, which says whether drops from outside reach the page;
 // a runtime without it answers only the first.
 class FakeController final : public Object<wv::ICoreWebView2Controller4> {
@@ -1427,6 +1434,10 @@ class FakeEnvironment final : public Object<wv::ICoreWebView2Environment5> {
     exit_handlers_.push_back(handler);
     token->value = next_token_++;
     exit_tokens_.push_back(token->value);
+    // The browser ends as soon as the program listens, while it is still setting its web view up.
+    if (std::exchange(g_end_browser_during_setup, false)) {
+      browser_exited(wv::COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED);
+    }
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE remove_BrowserProcessExited(EventRegistrationToken token) override {
@@ -1545,6 +1556,7 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateCoreWebView2EnvironmentWit
     PCWSTR browser_folder, PCWSTR user_data_folder, wv::ICoreWebView2EnvironmentOptions* options,
     wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   record({{"entry", "CreateCoreWebView2EnvironmentWithOptions"},
+          {"calls", ++g_record_calls},
           {"browser_folder", text_or_null(browser_folder)},
           {"user_data_folder", text_or_null(user_data_folder)},
           {"options", describe_options(options)}});
@@ -1556,6 +1568,7 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOpti
     bool first, wv::RuntimeKind kind, PCWSTR user_data_folder, IUnknown* options,
     wv::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   record({{"entry", "CreateWebViewEnvironmentWithOptionsInternal"},
+          {"calls", ++g_record_calls},
           {"first", first},
           {"runtime_kind", static_cast<int>(kind)},
           {"user_data_folder", text_or_null(user_data_folder)},
@@ -1815,6 +1828,10 @@ __declspec(dllexport) void qv_fake_runtime_fail_creations(const char* plan_json)
   g_environment_failures = read("environment");
   g_controller_failures = read("controller");
 }
+
+// The browser of the next environment ends as soon as the program listens for that, while it still
+// sets its web view up.
+__declspec(dllexport) void qv_fake_runtime_end_browser_during_setup() { g_end_browser_during_setup = true; }
 
 // {"environments": creations asked for, "controllers": likewise, "environment_requests": [{"user_data_folder",
 // "options"}], "failures_left": planned failures not used yet, "exit_handlers": handlers on the latest

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The shipped executable under Wine: without a web view runtime it shows the runtime-missing dialog and
 ends with status 101; with a stand-in runtime (a loader beside the executable, or a runtime registered
-for the user) it hands over the environment options and fails cleanly when the runtime does, and a
-runtime that vanished before creation leads to the same dialog."""
+for the user) it hands over the environment options, and when the runtime fails every try it says so
+in a dialog that may have it tried again, then ends cleanly; a runtime that vanished before creation
+leads to the runtime-missing dialog."""
 
 import json
 import os
@@ -22,6 +23,7 @@ BROWSER_ARGUMENTS = ("--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtec
                      "--autoplay-policy=no-user-gesture-required")
 RUNTIME_KEY = r"HKCU\SOFTWARE\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 LINE_IMMEDIATE = "[Qorvelan] Immediate start, showing window"
+FAILURE_TITLE = "Xatolik"
 
 
 class WineTestCase(unittest.TestCase):
@@ -49,6 +51,18 @@ class WineTestCase(unittest.TestCase):
                                      f"{program.stderr()}")
             return self.session.find_windows("^Error$")
         return wait_until(dialog, 90, "the runtime-missing dialog")[0]
+
+    def wait_for_failure_dialog(self, program):
+        def dialog():
+            if program.proc.poll() is not None:
+                raise AssertionError(f"the program ended ({program.proc.returncode}) without a dialog: "
+                                     f"{program.stderr()}")
+            return self.session.find_windows("^" + FAILURE_TITLE + "$")
+        return wait_until(dialog, 90, "the dialog of a browser that cannot be made")[0]
+
+    def close_failure_dialog(self, dialog):
+        # Focus starts on "Qayta urinish" (try again); the next button closes.
+        self.session.press(dialog, "Tab", "Return")
 
     def close_dialog(self, dialog):
         # On Windows, Escape cancels the dialog too (it allows cancellation); Wine 8's task dialog only
@@ -135,6 +149,12 @@ class StandInRuntime(WineTestCase):
 
     def test_a_loader_beside_the_executable_is_used_with_the_environment_options(self):
         program, record = self.run_with_record(self.program_copy_with_loader(), name="loader")
+        dialog = self.wait_for_failure_dialog(program)
+        time.sleep(1)
+        self.session.screenshot("browser-failure-dialog")
+        self.assertEqual(self.session.find_windows("^" + re.escape(WINDOW_TITLE) + "$"), [],
+                         "the main window stays hidden")
+        self.close_failure_dialog(dialog)
         self.assert_ends_with_failure_line(program, r"cannot create the web view environment: .*\(os error 5\)")
         self.assertEqual(self.session.find_windows("^Error$"), [], "no runtime-missing dialog")
         given = json.loads(record.read_text())
@@ -142,6 +162,23 @@ class StandInRuntime(WineTestCase):
         self.assertIsNone(given["browser_folder"], "the installed runtime, not a browser folder")
         self.assert_data_folder(given["user_data_folder"])
         self.assert_environment_options(given["options"])
+
+    def test_when_every_try_fails_the_learner_is_asked_and_may_have_it_tried_again(self):
+        program, record = self.run_with_record(self.program_copy_with_loader(), name="try-again")
+
+        def calls():
+            try:
+                return json.loads(record.read_text())["calls"]
+            except (OSError, ValueError, KeyError):
+                return 0  # not written yet, or being written
+        dialog = self.wait_for_failure_dialog(program)
+        self.assertEqual(calls(), 3, "three tries before the learner is asked")
+        self.session.press(dialog, "Return")  # "Qayta urinish", the default
+        wait_until(lambda: calls() == 6, 60, "a second round of tries")
+        dialog = self.wait_for_failure_dialog(program)
+        self.close_failure_dialog(dialog)
+        self.assert_ends_with_failure_line(program, r"cannot create the web view environment: .*\(os error 5\)")
+        self.assertEqual(calls(), 6)
 
     def test_a_loader_that_finds_no_runtime_leads_to_the_dialog(self):
         program, record = self.run_with_record(self.program_copy_with_loader(), env={"QV_FAKE_RUNTIME_MODE": "absent"},
@@ -173,6 +210,7 @@ class StandInRuntime(WineTestCase):
         self.assertEqual(added.returncode, 0, added.stderr)
         try:
             program, record = self.run_with_record(Config.program, name="registered")
+            self.close_failure_dialog(self.wait_for_failure_dialog(program))
             self.assert_ends_with_failure_line(program, r"cannot create the web view environment: .*\(os error 5\)")
         finally:
             self.session.wine_reg("delete", RUNTIME_KEY, "/reg:32", "/f")

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -401,9 +402,19 @@ class WebViewLayer : public ::testing::Test {
         .content = desktop::builtin_content_handler(definition::frontend_files(), &served_scheme_origin),
         .clock = clock_,
     };
+    auto host = host_;
     return create_embedded_view(parent_, options, services,
                                 {.popup_frames = test_popup_frames(frames_, refuse_frames_),
-                                 .cover_monitor = [covering = covering_](bool on) { covering->push_back(on); }});
+                                 .cover_monitor = [host](bool on) { host->covering.push_back(on); },
+                                 .ask_to_try_again =
+                                     [host](const std::string& reason) {
+                                       host->asked.push_back(reason);
+                                       if (host->try_again.empty()) return false;
+                                       const bool again = host->try_again.front();
+                                       host->try_again.pop_front();
+                                       return again;
+                                     },
+                                 .show_failure = [host](const std::string& reason) { host->shown.push_back(reason); }});
   }
 
   void close() {
@@ -453,7 +464,14 @@ class WebViewLayer : public ::testing::Test {
   std::function<std::chrono::steady_clock::time_point()> clock_;  // likewise; empty: the steady clock
   std::shared_ptr<TestFrames> frames_ = std::make_shared<TestFrames>();  // every popup window asked for
   std::shared_ptr<bool> refuse_frames_ = std::make_shared<bool>(false);  // no popup window can be made
-  std::shared_ptr<std::vector<bool>> covering_ = std::make_shared<std::vector<bool>>();  // what the window was asked
+  // What the layer asked of the window hosting it, and the user's answers to come.
+  struct Host {
+    std::vector<bool> covering;           // cover_monitor, in order
+    std::vector<std::string> asked;       // ask_to_try_again's reasons
+    std::deque<bool> try_again;           // the answers, first first; none left: no
+    std::vector<std::string> shown;       // show_failure's reasons ("" clears)
+  };
+  std::shared_ptr<Host> host_ = std::make_shared<Host>();
 };
 
 // Each call with callback identifiers of its own, as the bridge gives them.
@@ -1047,22 +1065,22 @@ TEST_F(WebViewLayer, APagesFullscreenElementHasTheWindowCoverItsMonitorUntilItGo
   open(kServiceAddress);
   // The lesson's video goes fullscreen, then the learner presses Esc.
   ASSERT_TRUE(fake_fullscreen_changed(true));
-  EXPECT_TRUE(covering_->empty()) << "not inside the runtime's event";
-  ASSERT_TRUE(pump_until([&] { return covering_->size() == 1u; }));
+  EXPECT_TRUE(host_->covering.empty()) << "not inside the runtime's event";
+  ASSERT_TRUE(pump_until([&] { return host_->covering.size() == 1u; }));
   ASSERT_TRUE(fake_fullscreen_changed(false));
-  ASSERT_TRUE(pump_until([&] { return covering_->size() == 2u; }));
-  EXPECT_EQ(*covering_, (std::vector<bool>{true, false}));
+  ASSERT_TRUE(pump_until([&] { return host_->covering.size() == 2u; }));
+  EXPECT_EQ(host_->covering, (std::vector<bool>{true, false}));
 
   // Fullscreen again, and the page goes on to another document without a word from the runtime.
   ASSERT_TRUE(fake_fullscreen_changed(true));
-  ASSERT_TRUE(pump_until([&] { return covering_->size() == 3u; }));
+  ASSERT_TRUE(pump_until([&] { return host_->covering.size() == 3u; }));
   ASSERT_TRUE(fake_content_loading(1));  // still fullscreen in the new document: it stays
   pump_for(100ms);
-  EXPECT_EQ(covering_->size(), 3u);
+  EXPECT_EQ(host_->covering.size(), 3u);
   fake_set_fullscreen(false);
   ASSERT_TRUE(fake_content_loading(2));
-  ASSERT_TRUE(pump_until([&] { return covering_->size() == 4u; }));
-  EXPECT_EQ(*covering_, (std::vector<bool>{true, false, true, false}));
+  ASSERT_TRUE(pump_until([&] { return host_->covering.size() == 4u; }));
+  EXPECT_EQ(host_->covering, (std::vector<bool>{true, false, true, false}));
 }
 
 // ---- Windows the pages open ----------------------------------------------------------------------------
@@ -1185,7 +1203,7 @@ TEST_F(WindowsThePagesOpen, ThePopupsLaterOutsideNavigationIsHandedOffAndItsOwnN
   ASSERT_TRUE(fake_fullscreen_changed(true));
   ASSERT_TRUE(pump_until([&] { return frames_->front()->covering.size() == 1u; }));
   EXPECT_EQ(frames_->front()->covering, std::vector<bool>{true});
-  EXPECT_TRUE(covering_->empty()) << "the main window stays as it is";
+  EXPECT_TRUE(host_->covering.empty()) << "the main window stays as it is";
 
   // The popup's own window.open: refused and handed off for an outside address ...
   *env_ = RecordingLinkEnv{};
@@ -1730,9 +1748,58 @@ TEST_F(WebViewLayer, ACreationIsGivenUpAfterTheLastTryOrAtOnceWhenNoTryCanHelp) 
     ASSERT_FALSE(view) << c.name;
     EXPECT_EQ(view.error().rfind(c.error, 0), 0u) << c.name << ": " << view.error();
     EXPECT_EQ(fake_creations()["environments"].get<int>() - start, c.environments) << c.name;
+    // The user is told why, in the same words.
+    ASSERT_FALSE(host_->asked.empty()) << c.name;
+    EXPECT_EQ(host_->asked.back(), view.error()) << c.name;
     ::DestroyWindow(std::exchange(parent_, nullptr));
   }
+  EXPECT_EQ(host_->asked.size(), std::size(cases)) << "asked once each";
   fake_fail_creations(json::object());
+}
+
+TEST_F(WebViewLayer, AfterEveryTryFailedTheUserIsAskedAndTheirTryAgainStartsAFreshRound) {
+  load_stand_in();
+  const int start = fake_creations()["environments"];
+  // Every try of the first round and of the second fails; the user asks for a second round, not a third.
+  fake_fail_creations({{"environment", failures(6, E_ACCESSDENIED, false)}});
+  host_->try_again = {true, false};
+  auto view = try_open(kServiceAddress);
+  ASSERT_FALSE(view);
+  EXPECT_EQ(fake_creations()["environments"].get<int>() - start, 6) << "two rounds of three tries";
+  ASSERT_EQ(host_->asked.size(), 2u);
+  EXPECT_EQ(host_->asked[0].rfind("cannot create the web view environment: ", 0), 0u) << host_->asked[0];
+  EXPECT_NE(host_->asked[0].find("(os error "), std::string::npos) << "with the system's text and its code";
+  ::DestroyWindow(std::exchange(parent_, nullptr));
+
+  // A try again that works: the window gets its view.
+  host_->asked.clear();
+  fake_fail_creations({{"environment", failures(3, E_ACCESSDENIED, false)}});
+  host_->try_again = {true};
+  open(kServiceAddress);
+  EXPECT_EQ(host_->asked.size(), 1u);
+  EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress}));
+}
+
+TEST_F(WebViewLayer, TheFirstStartWhoseBrowserEndsWhileItIsSetUpGetsTheNextOneAndNeverHangs) {
+  load_stand_in();
+  const int environments = fake_creations()["environments"];
+  auto end_during_setup = fake_export<void (*)()>("qv_fake_runtime_end_browser_during_setup");
+  ASSERT_NE(end_during_setup, nullptr);
+  end_during_setup();
+  // Were the first build's answer lost, the start would wait for it for ever: the loop is ended then.
+  std::atomic<bool> done{false};
+  const DWORD loop_thread = ::GetCurrentThreadId();
+  std::thread watchdog([&done, loop_thread] {
+    for (int waited = 0; waited < 300 && !done; ++waited) std::this_thread::sleep_for(100ms);
+    if (!done) ::PostThreadMessageW(loop_thread, WM_QUIT, 0, 0);
+  });
+  auto view = try_open(kServiceAddress);
+  done = true;
+  watchdog.join();
+  ASSERT_TRUE(view) << view.error();
+  view_ = std::move(*view);
+  EXPECT_EQ(fake_creations()["environments"], environments + 2) << "the one that ended, then a new one";
+  EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress}));
 }
 
 // ---- A new browser after the browser process ended -------------------------------------------------
@@ -1811,11 +1878,14 @@ TEST_F(WebViewLayer, AnEndedBrowserIsMadeAgainWithTheSameFolderAndOptionsAndThen
   EXPECT_EQ(clock->lines[1], "The page's web content process crashed again within a minute; showing the error page "
                              "for " + std::string(kServiceAddress) + "imtihon");
 
-  // The stopped page's own browser ending within the minute: no browser is made any more.
+  // The stopped page's own browser ending within the minute: no browser is made any more, unless the
+  // user asks for one.
   clock->now += std::chrono::seconds(30);
   ASSERT_EQ(fake_browser_exited(), 1);
   pump_for(200ms);
   EXPECT_EQ(fake_creations()["environments"], environments + 2);
+  EXPECT_EQ(host_->asked, std::vector<std::string>{"the web view's browser process keeps ending"});
+  EXPECT_EQ(host_->shown, std::vector<std::string>{"the web view's browser process keeps ending"});
   EXPECT_EQ(clock->heard.size(), 3u);
   EXPECT_TRUE(fake_state()["closed"].get<bool>()) << "the ended browser's view is closed";
   view_->fit(RECT{0, 0, 10, 10});  // a window without a browser still takes its calls
@@ -1844,13 +1914,33 @@ TEST_F(WebViewLayer, ABrowserThatCannotBeMadeAgainLeavesTheWindowEmptyAndAClosed
   open(kServiceAddress);
   const int environments = fake_creations()["environments"];
 
-  // Every try of the new browser fails: the window stays, without a web view.
+  // Every try of the new browser fails: the window stays, without a web view, saying why in its place,
+  // and the user is asked.
   fake_fail_creations({{"environment", failures(3, E_FAIL, false)}});
   ASSERT_EQ(fake_browser_exited(), 1);
-  ASSERT_TRUE(pump_until([&] { return fake_creations()["environments"] == environments + 3; }));
+  ASSERT_TRUE(pump_until([&] { return host_->asked.size() == 1u; }));
   pump_for(200ms);
   EXPECT_EQ(fake_creations()["environments"], environments + 3);
+  EXPECT_EQ(host_->asked[0].rfind("cannot create the web view environment: ", 0), 0u) << host_->asked[0];
+  EXPECT_EQ(host_->shown, std::vector<std::string>{host_->asked[0]});
   view_->fit(RECT{0, 0, 10, 10});
+
+  close();
+
+  // The same in another window, where the user tries again: a new browser, and the text goes.
+  host_->asked.clear();
+  host_->shown.clear();
+  host_->try_again = {true};
+  clock->now += std::chrono::minutes(5);
+  open(kServiceAddress);
+  const int before_again = fake_creations()["environments"];
+  fake_fail_creations({{"environment", failures(3, E_FAIL, false)}});
+  ASSERT_EQ(fake_browser_exited(), 1);
+  ASSERT_TRUE(pump_until([&] { return host_->shown.size() == 2u; }));
+  EXPECT_EQ(fake_creations()["environments"], before_again + 4) << "three failed tries, then the user's";
+  EXPECT_EQ(host_->asked.size(), 1u);
+  EXPECT_EQ(host_->shown[1], "") << "a window with a browser again says nothing in its place";
+  EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress}));
   close();
 
   // The window closes while its new browser is on its way: nothing arrives afterwards.

@@ -18,9 +18,12 @@
 #include "base/utf.hpp"
 #include "desktop/webview_environment.hpp"
 #include "framework/hooks.hpp"
+#include "framework/backend.hpp"
 #include "framework/win32/native_library.hpp"
+#include "framework/win32/taskbar_identity.hpp"
 #include "framework/win32/webview/address_judgement.hpp"
 #include "framework/win32/webview/browser_exit.hpp"
+#include "framework/win32/webview/browser_failure_dialog.hpp"
 #include "framework/win32/webview/creation_retry.hpp"
 #include "framework/win32/network_list.hpp"
 #include "framework/win32/webview/data_folder.hpp"
@@ -227,6 +230,36 @@ TEST(UserInterfaceLanguage, IsTheLocaleNameOfTheUsersLanguage) {
   // The name maps back to the same language.
   EXPECT_EQ(PRIMARYLANGID(LANGIDFROMLCID(::LocaleNameToLCID(language.c_str(), LOCALE_ALLOW_NEUTRAL_NAMES))),
             PRIMARYLANGID(::GetUserDefaultUILanguage()));
+}
+
+TEST(BrowserFailureDialog, SaysWhyInTheLearnersLanguageAndOffersToTryAgainFirst) {
+  const std::string reason = "cannot create the web view environment: Access denied. (os error -2147024891)";
+  const ErrorDialog dialog = browser_failure_dialog(reason);
+  EXPECT_EQ(dialog.title, L"Xatolik");
+  EXPECT_EQ(dialog.instruction, L"Xizmat oynasini ochib bo'lmadi.");
+  EXPECT_EQ(dialog.content, L"Sabab: " + base::utf8_to_utf16_lossy(reason)) << "the system's text, as it came";
+  EXPECT_FALSE(dialog.links) << "a reason is no markup";
+  ASSERT_EQ(dialog.buttons.size(), 2u);
+  EXPECT_EQ(dialog.buttons[0].id, kTryAgainButton);
+  EXPECT_EQ(dialog.buttons[0].text, L"Qayta urinish");
+  EXPECT_EQ(dialog.buttons[1].id, kCloseButton);
+  EXPECT_EQ(dialog.buttons[1].text, L"Yopish");
+  EXPECT_EQ(dialog.default_button, kTryAgainButton);
+  // The window without a browser draws the same words.
+  EXPECT_EQ(browser_failure_text(reason), dialog.instruction + L"\n\n" + dialog.content);
+}
+
+TEST(TaskbarIdentity, AnIdentityTheSystemWouldNotTakeIsRefusedAndTheLoopStartsAllTheSame) {
+  const std::string too_long(kMaxTaskbarIdentity + 1, 'q');
+  for (const std::string& refused : {too_long, std::string("uz.qorvelan desktop"), std::string()}) {
+    const auto set = set_taskbar_identity(refused);
+    ASSERT_FALSE(set.has_value()) << refused;
+    EXPECT_NE(set.error().find("cannot set the program's taskbar identity"), std::string::npos) << set.error();
+  }
+  EXPECT_TRUE(set_taskbar_identity(std::string(kMaxTaskbarIdentity, 'q')).has_value());
+  // A line on standard error, not a start that fails.
+  const auto ready = backend::initialise(too_long);
+  EXPECT_TRUE(ready.has_value()) << ready.error();
 }
 
 TEST(RuntimeMissingDialog, ContentTextWithTheDownloadPageAsTargetAndText) {

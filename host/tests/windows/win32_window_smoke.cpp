@@ -8,6 +8,9 @@
 //   probe {...}            geometry, title and styles of the window as created and shown
 //   probe {"fullscreen": {"before", "covered", "after"}}  when QV_SMOKE_FULLSCREEN is "normal" or
 //                 "maximized": the window so, covering its monitor for a page's fullscreen element, back
+//   probe {"failure": {"before", "drawn", "cleared"}}  when QV_SMOKE_FAILURE is set: how many pixels of
+//                 the client area differ from its background, told it has no browser (with a reason),
+//                 and when told it has one again
 //   probe {"popup": {...}}  when QV_SMOKE_POPUP is set: the window made for a page's popup (500 x 420
 //                 logical), as shown; the main window is closed with the popup still open
 //   probe {"smallest_client": ...}   after the test's signal: the client area when made tiny
@@ -53,6 +56,8 @@ PopupFrames g_popup_frames;
 std::atomic<HWND> g_popup{nullptr};
 // What the window does for a page's fullscreen element (loop thread).
 std::function<void(bool)> g_cover_monitor;
+// What it draws in its place while it has no browser (loop thread).
+std::function<void(const std::string&)> g_show_failure;
 
 // On the loop thread: a window as a page's popup would get, 500 x 420 logical.
 void open_popup() {
@@ -74,6 +79,7 @@ tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HW
                                                                               ViewHost host) {
   g_popup_frames = std::move(host.popup_frames);
   g_cover_monitor = std::move(host.cover_monitor);
+  g_show_failure = std::move(host.show_failure);
   const auto identity = taskbar_identity();
   const nlohmann::json report = {{"address", std::string(options.address.href())},
                                  {"scripts", options.init_scripts.size()},
@@ -127,6 +133,9 @@ nlohmann::json describe(HWND window) {
   monitor.cbSize = sizeof monitor;
   ::GetMonitorInfoW(::MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
   const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  ::GetWindowPlacement(window, &placement);
   RECT frame{0, 0, 0, 0};
   ::AdjustWindowRectExForDpi(&frame, style, FALSE, 0, ::GetDpiForWindow(window));
   return {
@@ -144,6 +153,7 @@ nlohmann::json describe(HWND window) {
       {"has_icon", ::SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0},
       {"caption", (style & WS_CAPTION) == WS_CAPTION},
       {"maximized", ::IsZoomed(window) != FALSE},
+      {"normal_position", rect_json(placement.rcNormalPosition)},
   };
 }
 
@@ -211,10 +221,65 @@ std::optional<nlohmann::json> fullscreen_round(HWND window) {
     return nlohmann::json{{"error", "never covered"}};
   }
   round["covered"] = describe(window);
-  if (!cover(false) || !wait_for([window] { return has_caption(window); }, 10s)) {
-    return nlohmann::json{{"error", "never came back"}};
+  // Back as it was: read at the moment it is.
+  nlohmann::json after;
+  const nlohmann::json before = round["before"];
+  const nlohmann::json covered = round["covered"]["outer"];
+  if (!cover(false) || !wait_for([window, &before, &covered, &after] {
+        after = describe(window);
+        return after["caption"] == before["caption"] && after["outer"] != covered;
+      }, 10s)) {
+    return nlohmann::json{{"error", "never came back"}, {"after", after}};
   }
-  round["after"] = describe(window);
+  round["after"] = after;
+  return round;
+}
+
+// How many pixels of the client area, as the window draws it, are not the background colour.
+int drawn_pixels(HWND window) {
+  RECT client{};
+  ::GetClientRect(window, &client);
+  const int width = client.right;
+  const int height = client.bottom;
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+  const HGDIOBJ previous = ::SelectObject(memory, bitmap);
+  ::SendMessageW(window, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(memory), PRF_CLIENT);
+  ::SelectObject(memory, previous);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<DWORD> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+  const COLORREF background = ::GetSysColor(COLOR_WINDOW);
+  const DWORD plain = (GetRValue(background) << 16) | (GetGValue(background) << 8) | GetBValue(background);
+  int drawn = 0;
+  for (const DWORD pixel : pixels) drawn += (pixel & 0xFFFFFF) != plain ? 1 : 0;
+  return drawn;
+}
+
+// When QV_SMOKE_FAILURE is set: the window told it has no browser, then that it has one again.
+std::optional<nlohmann::json> failure_round(HWND window) {
+  wchar_t asked[8] = {};
+  if (::GetEnvironmentVariableW(L"QV_SMOKE_FAILURE", asked, 8) == 0) return std::nullopt;
+  const auto show = [](std::string reason) {
+    return qv::framework::backend::post_to_loop([reason = std::move(reason)] { qv::framework::win32::g_show_failure(reason); });
+  };
+  nlohmann::json round = {{"before", drawn_pixels(window)}};
+  if (!show("cannot create the web view environment: Access denied. (os error -2147024891)")) return std::nullopt;
+  std::this_thread::sleep_for(500ms);
+  round["drawn"] = drawn_pixels(window);
+  if (!show("")) return std::nullopt;
+  std::this_thread::sleep_for(500ms);
+  round["cleared"] = drawn_pixels(window);
   return round;
 }
 
@@ -243,6 +308,7 @@ void probe(bool autostart) {
   line["bundle_type"] = marker ? nlohmann::json(qv::definition::bundle_type_name(*marker)) : nlohmann::json();
   report(line);
   if (const auto round = fullscreen_round(window)) report({{"fullscreen", *round}});
+  if (const auto round = failure_round(window)) report({{"failure", *round}});
   if (popup_shown(30s)) {
     HWND popup = qv::framework::win32::g_popup;
     nlohmann::json described = describe(popup);

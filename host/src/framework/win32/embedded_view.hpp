@@ -75,6 +75,11 @@ struct ViewHost {
   // The page shows an element fullscreen (true) or no longer does (false): the window covers its
   // monitor without a frame, then comes back to its earlier size, position and state. Unset: ignored.
   std::function<void(bool covering)> cover_monitor;
+  // The window's browser cannot be made, for `reason` (every try at start-up failed, or one made after
+  // the last ended failed or keeps ending): asks the user; true to try again. Unset: never tried again.
+  std::function<bool(const std::string& reason)> ask_to_try_again;
+  // While the window has no browser, why, to be shown in its place; empty once it has one again.
+  std::function<void(const std::string& reason)> show_failure;
 };
 
 // Creates the web view in `parent` (which may still be hidden), applies the options' scripts and

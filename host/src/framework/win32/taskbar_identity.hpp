@@ -12,6 +12,9 @@
 
 namespace qv::framework::win32 {
 
+inline constexpr std::size_t kMaxTaskbarIdentity = 128;
+
+// Error: a text saying why; the program goes on without it.
 [[nodiscard]] tl::expected<void, std::string> set_taskbar_identity(std::string_view identifier);
 
 // The identity the system holds for this process; the system's error when it holds none or cannot say

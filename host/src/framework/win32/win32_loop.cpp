@@ -56,7 +56,10 @@ tl::expected<void, std::string> initialise(std::string_view identifier) {
   // Before any window exists: the awareness decides the units of every size that follows, and the
   // taskbar reads the identity when the first window appears.
   win32::become_per_monitor_dpi_aware();
-  if (auto identity = win32::set_taskbar_identity(identifier); !identity) return identity;
+  // Without it the program only shows as a taskbar button of its own, apart from a pinned shortcut.
+  if (auto identity = win32::set_taskbar_identity(identifier); !identity) {
+    base::write_line(base::Stream::err, identity.error());
+  }
 
   // The web view and drag and drop need a single-threaded apartment on the loop thread.
   if (const HRESULT result = ::OleInitialize(nullptr); FAILED(result)) {

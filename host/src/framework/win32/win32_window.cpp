@@ -19,6 +19,7 @@
 #include "framework/win32/monitor_cover.hpp"
 #include "framework/win32/placement.hpp"
 #include "framework/win32/win32_state.hpp"
+#include "framework/win32/webview/browser_failure_dialog.hpp"
 #include "framework/win32/window_icon.hpp"
 
 namespace qv::framework::backend {
@@ -30,6 +31,7 @@ struct NativeWindow {
   std::unique_ptr<win32::EmbeddedView> view;
   bool counted = false;  // part of the loop's open-window count; a page's popup never is
   std::optional<win32::UncoveredWindow> uncovered;  // covering its monitor: how it was before
+  std::wstring failure;  // while it has no browser: why, drawn in its place
 };
 
 namespace {
@@ -76,6 +78,21 @@ void fit_view(NativeWindow& native) {
   if (native.view && ::GetClientRect(native.hwnd, &client) != FALSE) native.view->fit(client);
 }
 
+// The window's own client area, seen only while it has no browser: why, if it says.
+void draw_failure(HWND hwnd, HDC dc, const std::wstring& failure) {
+  RECT client{};
+  ::GetClientRect(hwnd, &client);
+  ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_WINDOW));
+  if (failure.empty()) return;
+  const int margin = ::MulDiv(32, static_cast<int>(win32::dpi_of_window(hwnd)), 96);
+  RECT text{client.left + margin, client.top + margin, client.right - margin, client.bottom - margin};
+  ::SetBkMode(dc, TRANSPARENT);
+  ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+  const HGDIOBJ previous = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+  ::DrawTextW(dc, failure.c_str(), static_cast<int>(failure.size()), &text, DT_WORDBREAK | DT_NOPREFIX);
+  ::SelectObject(dc, previous);
+}
+
 LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   NativeWindow* native = native_of(hwnd);
   if (native == nullptr) return ::DefWindowProcW(hwnd, message, wparam, lparam);
@@ -106,6 +123,17 @@ LRESULT CALLBACK window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM
       return 0;
     case WM_SETFOCUS:
       if (native->view) native->view->take_focus();
+      return 0;
+    case WM_PAINT: {
+      PAINTSTRUCT paint{};
+      if (HDC dc = ::BeginPaint(hwnd, &paint)) {
+        draw_failure(hwnd, dc, native->failure);
+        ::EndPaint(hwnd, &paint);
+      }
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      draw_failure(hwnd, reinterpret_cast<HDC>(wparam), native->failure);
       return 0;
     case WM_DESTROY:
       native->view.reset();  // the web view goes while its parent still exists
@@ -233,10 +261,28 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   HWND hwnd = native->hwnd;
 
   std::weak_ptr<NativeWindow> weak = native;
-  win32::ViewHost host{.popup_frames = popup_frames(options, services),
-                       .cover_monitor = [weak](bool covering) {
-                         if (auto alive = weak.lock()) set_covering(*alive, covering);
-                       }};
+  win32::ViewHost host{
+      .popup_frames = popup_frames(options, services),
+      .cover_monitor =
+          [weak](bool covering) {
+            if (auto alive = weak.lock()) set_covering(*alive, covering);
+          },
+      .ask_to_try_again =
+          [weak](const std::string& reason) {
+            // Owned by the window once the user sees it; at start-up it is still hidden.
+            auto alive = weak.lock();
+            HWND owner = alive && alive->hwnd != nullptr && ::IsWindowVisible(alive->hwnd) != FALSE ? alive->hwnd
+                                                                                                   : nullptr;
+            return win32::webview::ask_to_try_again(owner, reason);
+          },
+      .show_failure =
+          [weak](const std::string& reason) {
+            auto alive = weak.lock();
+            if (!alive || alive->hwnd == nullptr) return;
+            alive->failure = reason.empty() ? std::wstring() : win32::webview::browser_failure_text(reason);
+            ::InvalidateRect(alive->hwnd, nullptr, TRUE);
+          },
+  };
   auto view = win32::create_embedded_view(hwnd, options, services, std::move(host));
   if (!view) {
     ::DestroyWindow(hwnd);

@@ -122,7 +122,9 @@ class WindowBrowser : public std::enable_shared_from_this<WindowBrowser> {
         runtime_(runtime),
         data_folder_(std::move(data_folder)) {}
 
-  // Makes a browser that shows `first`; `built` runs once from the loop, unless closed before.
+  // Makes a browser that shows `first`. `built` runs once from the loop when it is ready or has failed,
+  // or, when its browser process ends while it is set up, when the browser made after it is; never
+  // once the window is closed.
   void build(FirstPage first, Built built);
   void close() {
     creation_.reset();
@@ -145,9 +147,11 @@ class WindowBrowser : public std::enable_shared_from_this<WindowBrowser> {
 
  private:
   tl::expected<std::unique_ptr<BrowserParts>, std::string> set_up(webview::CreatedBrowser created);
-  void scripts_added(const ICoreWebView2* view, const FirstPage& first, const Built& built,
-                     tl::expected<void, std::string> added);
+  void scripts_added(const ICoreWebView2* view, const FirstPage& first, tl::expected<void, std::string> added);
+  void finish(tl::expected<void, webview::CreationFailure> result);
   void browser_exited();
+  void rebuilt(tl::expected<void, webview::CreationFailure> result);
+  void stay_empty(const std::string& reason);
 
   HWND parent_;
   WindowOptions options_;
@@ -157,24 +161,28 @@ class WindowBrowser : public std::enable_shared_from_this<WindowBrowser> {
   std::wstring data_folder_;
   std::unique_ptr<BrowserParts> parts_;
   std::shared_ptr<webview::BrowserCreation> creation_;
+  Built built_;               // for the build in progress
+  std::string last_address_;  // the page the last browser showed, for one made on the learner's word
+  bool failure_shown_ = false;  // the window says in its place why it has no browser
   bool visible_ = true;
   bool stopped_page_browser_ = false;  // this browser was made to show the hook's page after an end
 };
 
 void WindowBrowser::build(FirstPage first, Built built) {
+  built_ = std::move(built);
+  last_address_ = first.address;
   std::weak_ptr<WindowBrowser> weak = weak_from_this();
-  auto on_created = [weak, first = std::move(first),
-                     built = std::move(built)](tl::expected<webview::CreatedBrowser, webview::CreationFailure> created) {
+  auto on_created = [weak, first = std::move(first)](tl::expected<webview::CreatedBrowser, webview::CreationFailure> created) {
     auto self = weak.lock();
     if (!self) return;
     self->creation_.reset();
     if (!created) {
-      built(tl::unexpected(std::move(created.error())));
+      self->finish(tl::unexpected(std::move(created.error())));
       return;
     }
     auto parts = self->set_up(std::move(*created));
     if (!parts) {
-      built(tl::unexpected(webview::CreationFailure{.runtime_missing = false, .text = parts.error()}));
+      self->finish(tl::unexpected(webview::CreationFailure{.runtime_missing = false, .text = parts.error()}));
       return;
     }
     self->parts_ = std::move(*parts);
@@ -183,8 +191,8 @@ void WindowBrowser::build(FirstPage first, Built built) {
     // not load before every script is in place.
     std::vector<InitScript> scripts{webview::page_bridge_script(self->options_, self->services_)};
     scripts.insert(scripts.end(), self->options_.init_scripts.begin(), self->options_.init_scripts.end());
-    auto added = [weak, raw = view.get(), first, built](tl::expected<void, std::string> result) {
-      if (auto alive = weak.lock()) alive->scripts_added(raw, first, built, std::move(result));
+    auto added = [weak, raw = view.get(), first](tl::expected<void, std::string> result) {
+      if (auto alive = weak.lock()) alive->scripts_added(raw, first, std::move(result));
     };
     webview::add_document_scripts(view, scripts, std::move(added));
   };
@@ -195,25 +203,30 @@ void WindowBrowser::build(FirstPage first, Built built) {
                                               std::move(on_created));
 }
 
-void WindowBrowser::scripts_added(const ICoreWebView2* view, const FirstPage& first, const Built& built,
+void WindowBrowser::scripts_added(const ICoreWebView2* view, const FirstPage& first,
                                   tl::expected<void, std::string> added) {
-  if (!parts_ || parts_->web_view.get() != view) return;  // closed, or that browser ended meanwhile
+  // Closed, or that browser ended meanwhile: the one made after it answers.
+  if (!parts_ || parts_->web_view.get() != view) return;
   if (!added) {
-    built(tl::unexpected(webview::CreationFailure{.runtime_missing = false, .text = added.error()}));
+    finish(tl::unexpected(webview::CreationFailure{.runtime_missing = false, .text = added.error()}));
     return;
   }
   if (first.served) {
     parts_->recovery->apply(*first.served, first.address);
-    built({});
+    finish({});
     return;
   }
   const std::wstring address = base::utf8_to_utf16_lossy(first.address);
   if (const HRESULT navigated = parts_->web_view->Navigate(address.c_str()); FAILED(navigated)) {
-    built(tl::unexpected(webview::CreationFailure{
+    finish(tl::unexpected(webview::CreationFailure{
         .runtime_missing = false, .text = "cannot load " + first.address + ": " + webview::hresult_text(navigated)}));
     return;
   }
-  built({});
+  finish({});
+}
+
+void WindowBrowser::finish(tl::expected<void, webview::CreationFailure> result) {
+  if (auto built = std::exchange(built_, {})) built(std::move(result));
 }
 
 tl::expected<std::unique_ptr<BrowserParts>, std::string> WindowBrowser::set_up(webview::CreatedBrowser created) {
@@ -262,33 +275,60 @@ tl::expected<std::unique_ptr<BrowserParts>, std::string> WindowBrowser::set_up(w
 void WindowBrowser::browser_exited() {
   if (!parts_) return;  // closed, or its successor is being made already
   std::string address = webview::page_address(parts_->web_view.get());
-  if (address.empty()) address = std::string(options_.address.href());
+  if (address.empty()) address = last_address_;
   // To the window's hook it is the page's process that ended: its rule and its lines decide.
   const PageRecovery answer =
       options_.on_web_process_gone
           ? options_.on_web_process_gone(WebProcessGone{.reason = WebProcessEnd::crashed, .address = address})
           : PageRecovery{.action = PageRecovery::Action::reload};
   parts_.reset();  // the ended browser's web view can do nothing more
+  last_address_ = address;
   const webview::AfterBrowserExit next = webview::after_browser_exit(answer.action, stopped_page_browser_);
   if (next == webview::AfterBrowserExit::stay_empty) {
     base::write_line(base::Stream::err,
                      "The web view's browser process ended again; the window stays empty until the program is "
                      "started again");
+    stay_empty("the web view's browser process keeps ending");
     return;
   }
   stopped_page_browser_ = next == webview::AfterBrowserExit::show_page;
   FirstPage first{.address = address, .served = std::nullopt};
   if (stopped_page_browser_) first.served = answer;
+  // One still waited for (the window's first, at start-up) is answered by this one.
+  Built waiting = std::exchange(built_, {});
   std::weak_ptr<WindowBrowser> weak = weak_from_this();
-  build(std::move(first), [weak](tl::expected<void, webview::CreationFailure> built) {
-    if (!built) {
-      base::write_line(base::Stream::err, "cannot make the web view again: " + built.error().text +
-                                              "; the window stays empty until the program is started again");
-      return;
-    }
-    // The keyboard went with the ended web view; a window the user is in gives it to the new one.
+  build(std::move(first), waiting ? std::move(waiting) : Built([weak](tl::expected<void, webview::CreationFailure> done) {
+    if (auto self = weak.lock()) self->rebuilt(std::move(done));
+  }));
+}
+
+void WindowBrowser::rebuilt(tl::expected<void, webview::CreationFailure> result) {
+  if (!result) {
+    base::write_line(base::Stream::err, "cannot make the web view again: " + result.error().text +
+                                            "; the window stays empty until the program is started again");
+    stay_empty(result.error().text);
+    return;
+  }
+  if (std::exchange(failure_shown_, false) && host_.show_failure) host_.show_failure({});
+  // The keyboard went with the ended web view; a window the user is in gives it to the new one.
+  if (::GetForegroundWindow() == ::GetAncestor(parent_, GA_ROOT)) take_focus();
+}
+
+// No browser for now: the window says why in its own place and offers to try again, once the event
+// that brought it is over.
+void WindowBrowser::stay_empty(const std::string& reason) {
+  failure_shown_ = true;
+  if (host_.show_failure) host_.show_failure(reason);
+  std::weak_ptr<WindowBrowser> weak = weak_from_this();
+  after_event([weak, reason] {
     auto self = weak.lock();
-    if (self && ::GetForegroundWindow() == ::GetAncestor(self->parent_, GA_ROOT)) self->take_focus();
+    if (!self || self->parts_ || self->creation_ || !self->host_.ask_to_try_again) return;
+    if (!self->host_.ask_to_try_again(reason)) return;
+    self->stopped_page_browser_ = false;
+    self->build({.address = self->last_address_, .served = std::nullopt},
+                [weak](tl::expected<void, webview::CreationFailure> done) {
+                  if (auto again = weak.lock()) again->rebuilt(std::move(done));
+                });
   });
 }
 
@@ -334,23 +374,27 @@ tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HW
     return tl::unexpected(std::string(kRuntimeNotFound));
   }
 
+  const auto ask_to_try_again = host.ask_to_try_again;
   auto browser = std::make_shared<WindowBrowser>(parent, options, services, std::move(host), *runtime,
                                                  std::move(*data_folder));
-  std::optional<tl::expected<void, webview::CreationFailure>> built;
-  browser->build({.address = std::string(options.address.href()), .served = std::nullopt},
-                 [&built](tl::expected<void, webview::CreationFailure> result) { built = std::move(result); });
-  if (!pump_messages_until([&built] { return built.has_value(); })) {
+  for (;;) {
+    std::optional<tl::expected<void, webview::CreationFailure>> built;
+    browser->build({.address = std::string(options.address.href()), .served = std::nullopt},
+                   [&built](tl::expected<void, webview::CreationFailure> result) { built = std::move(result); });
+    if (!pump_messages_until([&built] { return built.has_value(); })) {
+      browser->close();
+      return tl::unexpected(std::string("the event loop ended while the web view was being created"));
+    }
+    if (*built) return std::make_unique<WebView2View>(std::move(browser));
     browser->close();
-    return tl::unexpected(std::string("the event loop ended while the web view was being created"));
+    if (built->error().runtime_missing) {
+      // It went away between discovery and creation: the user is told as if it had never been there.
+      webview::show_runtime_missing_dialog();
+      return tl::unexpected(std::string(kRuntimeNotFound));
+    }
+    // Every try failed: the learner is told why, and may have it tried again.
+    if (!ask_to_try_again || !ask_to_try_again(built->error().text)) return tl::unexpected(built->error().text);
   }
-  if (!*built) {
-    browser->close();
-    if (!built->error().runtime_missing) return tl::unexpected(built->error().text);
-    // It went away between discovery and creation: the user is told as if it had never been there.
-    webview::show_runtime_missing_dialog();
-    return tl::unexpected(std::string(kRuntimeNotFound));
-  }
-  return std::make_unique<WebView2View>(std::move(browser));
 }
 
 }  // namespace qv::framework::win32
