@@ -39,6 +39,10 @@ struct PageRecovery {
   // network comes back if `retry_when_online`. A page that loads ends the retries.
   std::optional<std::chrono::milliseconds> retry_every;
   bool retry_when_online = false;
+  // show_page: how the shown page tries its address again, a script run in it that loads the address
+  // only once it answers (a try that fails then leaves the page as it is, with nothing in between);
+  // empty: the address is loaded again outright.
+  std::string retry_script;
 };
 
 // Why the web content process of the window ended, or why its page counts as gone.

@@ -79,7 +79,8 @@ RecoveryDecision decide_load_failure(const framework::LoadFailure& failure) {
       .recovery = {.action = PageRecovery::Action::show_page,
                    .html = page_unreachable_html(failure.kind),
                    .retry_every = std::chrono::milliseconds(kUnreachableRetryEvery),
-                   .retry_when_online = true},
+                   .retry_when_online = true,
+                   .retry_script = std::string(kUnreachableRetryScript)},
       .line = std::nullopt,
   };
   // Retries that fail again while the page is shown stay quiet: one line per outage.

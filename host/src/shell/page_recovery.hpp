@@ -18,6 +18,10 @@ using RecoveryClock = std::chrono::steady_clock;
 
 inline constexpr std::chrono::seconds kCrashRepeatWindow{60};
 inline constexpr std::chrono::seconds kUnreachableRetryEvery{30};
+// The offline page's own try (its script, also behind its button): the address is loaded again only
+// once it answers a request of its own.
+inline constexpr std::string_view kUnreachableRetryScript =
+    "window.__qorvelanTryAgain && window.__qorvelanTryAgain();";
 
 // Remembers the last end of the web content process.
 class WebProcessCrashPolicy {

@@ -8,10 +8,9 @@ const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const crypto = require("node:crypto");
 const fs = require("node:fs");
-const os = require("node:os");
 const path = require("node:path");
 
-const { chromium } = require(path.join(process.env.QV_PAGES_MODULES, "playwright-core"));
+const { launchChromium } = require("./chromium.cjs");
 
 const SITE = process.env.QV_FRONTEND_DIR;
 const MANIFEST = JSON.parse(fs.readFileSync(path.join(SITE, "manifest.json"), "utf8"));
@@ -22,14 +21,7 @@ const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/cs
 let context;
 
 before(async () => {
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), "qv-loader-"));
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.QV_CHROMIUM,
-    headless: true,
-    viewport: { width: 800, height: 600 },
-    args: ["--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-           "--disable-component-update", "--disable-sync"],
-  });
+  context = await launchChromium("loader");
 });
 
 after(async () => {

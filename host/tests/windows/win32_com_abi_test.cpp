@@ -110,6 +110,7 @@ static_assert(published<ICoreWebView2DownloadStartingEventArgs>("e99bbe21-43e9-4
 static_assert(published<ICoreWebView2DownloadOperation>("3d6b6cf2-afe1-44c7-a995-c65117714336", 22));
 static_assert(published<ICoreWebView2ContainsFullScreenElementChangedEventHandler>(
     "e45d98b1-afef-45be-8baf-6c7728867f73", 4));
+static_assert(published<ICoreWebView2ExecuteScriptCompletedHandler>("49511172-cc67-4bca-9923-137112f4c4cc", 4));
 
 // The enumerations' published values, where the program passes or compares them.
 static_assert(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW == 0 &&
@@ -154,7 +155,8 @@ constexpr std::array kDeclaredIids = {
     ICoreWebView2BrowserProcessExitedEventHandler::kIid, ICoreWebView2BrowserProcessExitedEventArgs::kIid,
     ICoreWebView2WindowFeatures::kIid, ICoreWebView2WindowCloseRequestedEventHandler::kIid,
     ICoreWebView2DownloadStartingEventHandler::kIid, ICoreWebView2DownloadStartingEventArgs::kIid,
-    ICoreWebView2DownloadOperation::kIid, ICoreWebView2ContainsFullScreenElementChangedEventHandler::kIid};
+    ICoreWebView2DownloadOperation::kIid, ICoreWebView2ContainsFullScreenElementChangedEventHandler::kIid,
+    ICoreWebView2ExecuteScriptCompletedHandler::kIid};
 constexpr bool all_distinct() {
   for (std::size_t i = 0; i < kDeclaredIids.size(); ++i) {
     for (std::size_t j = i + 1; j < kDeclaredIids.size(); ++j) {
@@ -324,7 +326,10 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2::add_ContainsFullScreenElementChanged), 52, "add_ContainsFullScreenElementChanged"},
       {vtable_slot(&ICoreWebView2::get_ContainsFullScreenElement), 54, "get_ContainsFullScreenElement"},
       {vtable_slot(&ICoreWebView2ContainsFullScreenElementChangedEventHandler::Invoke), 3, "fullscreen handler Invoke"},
+      {vtable_slot(&ICoreWebView2ExecuteScriptCompletedHandler::Invoke), 3, "execute-script handler Invoke"},
+      {vtable_slot(&ICoreWebView2Settings::put_IsBuiltInErrorPageEnabled), 20, "put_IsBuiltInErrorPageEnabled"},
       {vtable_slot(&INetworkListManagerEvents::ConnectivityChanged), 3, "ConnectivityChanged"},
+      {vtable_slot(&INetworkListManager::GetConnectivity), 13, "INetworkListManager::GetConnectivity"},
       {vtable_slot(&IConnectionPointContainer::FindConnectionPoint), 4, "FindConnectionPoint"},
       {vtable_slot(&IConnectionPoint::Advise), 5, "Advise"},
       {vtable_slot(&IConnectionPoint::Unadvise), 6, "Unadvise"},

@@ -1531,6 +1531,17 @@ int view_back_index(const FakeWebView* view) {
   return -1;
 }
 
+// How deep the stand-in is in raising one of its web views' events: the program must not start some
+// things (the system's network manager) inside them.
+int g_raising = 0;
+
+struct Raising {
+  Raising() { ++g_raising; }
+  ~Raising() { --g_raising; }
+  Raising(const Raising&) = delete;
+  Raising& operator=(const Raising&) = delete;
+};
+
 // Answers handed out to the test stay valid until the next call of the same export.
 const char* keep(std::string& slot, const nlohmann::json& value) {
   slot = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -1611,6 +1622,7 @@ __declspec(dllexport) const char* qv_fake_runtime_state() {
 // "unreadable"?} (no "body": a request without one; no "context": 0, any kind of resource; "unreadable":
 // "request", "uri", "content" or "body", the part whose getter or stream fails). Returns the exchange's number, or -1 when no handler is registered.
 __declspec(dllexport) int qv_fake_runtime_request(const char* request_json) {
+  const Raising raising;
   if (g_view == nullptr || g_view->resource_handler_ == nullptr) return -1;
   const auto request = nlohmann::json::parse(request_json);
   std::map<std::string, std::string> headers;
@@ -1664,6 +1676,7 @@ __declspec(dllexport) bool qv_fake_runtime_message(const char* message_json, con
 // Raises NavigationStarting for `uri`, reported as given, to every registered handler: {"cancel":
 // what the handlers left, "id": the load's number for its completion}; null when none is registered.
 __declspec(dllexport) const char* qv_fake_runtime_navigation_starting(const char* uri) {
+  const Raising raising;
   static std::string slot;
   if (g_view == nullptr || g_view->navigation_handlers_.empty()) return keep(slot, nullptr);
   static UINT64 next_id = 1000;
@@ -1680,6 +1693,7 @@ __declspec(dllexport) const char* qv_fake_runtime_navigation_starting(const char
 // without the second interface. False when no handler is registered.
 __declspec(dllexport) bool qv_fake_runtime_navigation_completed(unsigned long long id, bool success, int status,
                                                                  int http_status) {
+  const Raising raising;
   if (g_view == nullptr || g_view->completed_handlers_.empty()) return false;
   auto* args = new FakeNavigationCompletedArgs(id, success, status, http_status);
   for (auto* handler : g_view->completed_handlers_) handler->Invoke(g_view, args);
@@ -1691,6 +1705,7 @@ __declspec(dllexport) bool qv_fake_runtime_navigation_completed(unsigned long lo
 // (0 always allow, 1 cancel, 2 default), "puts": how often it set one}; null when no handler is
 // registered.
 __declspec(dllexport) const char* qv_fake_runtime_certificate_error(const char* uri, int status) {
+  const Raising raising;
   static std::string slot;
   if (g_view == nullptr || g_view->certificate_handler_ == nullptr) return keep(slot, nullptr);
   auto* args = new FakeCertificateErrorArgs(uri, status);
@@ -1789,6 +1804,7 @@ __declspec(dllexport) void qv_fake_runtime_set_fullscreen(bool contains) {
 // Raises ContentLoading: the load numbered `id` has a new document, whose scripts start now. False when
 // no handler is registered.
 __declspec(dllexport) bool qv_fake_runtime_content_loading(unsigned long long id) {
+  const Raising raising;
   if (g_view == nullptr || g_view->content_loading_handlers_.empty()) return false;
   auto* args = new FakeContentLoadingArgs(id);
   const std::vector<wv::ICoreWebView2ContentLoadingEventHandler*> handlers = g_view->content_loading_handlers_;
@@ -1805,6 +1821,7 @@ __declspec(dllexport) void qv_fake_runtime_set_source(const char* address) {
 // Raises the process-failure event with the failure's kind and reason (a negative reason: arguments
 // without the second interface, as from an older runtime). False when no handler is registered.
 __declspec(dllexport) bool qv_fake_runtime_process_failed(int kind, int reason) {
+  const Raising raising;
   if (g_view == nullptr || g_view->failed_handler_ == nullptr) return false;
   auto* args = new FakeProcessFailedArgs(kind, reason);
   g_view->failed_handler_->Invoke(g_view, args);
@@ -1828,6 +1845,9 @@ __declspec(dllexport) void qv_fake_runtime_fail_creations(const char* plan_json)
   g_environment_failures = read("environment");
   g_controller_failures = read("controller");
 }
+
+// True while the stand-in raises an event of one of its web views.
+__declspec(dllexport) bool qv_fake_runtime_raising() { return g_raising > 0; }
 
 // The browser of the next environment ends as soon as the program listens for that, while it still
 // sets its web view up.

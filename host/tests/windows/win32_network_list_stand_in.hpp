@@ -9,6 +9,7 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace qv::framework::win32::testing {
 
 struct NetworkListRecord {
   bool available = true;  // false: the system has no such manager
+  int created = 0;
+  int created_inside_runtime_event = 0;  // made while the runtime raised one of its events
+  std::function<bool()> runtime_raising;  // set by the test: whether the runtime is raising an event now
   int advised = 0;
   int unadvised = 0;
   std::vector<INetworkListManagerEvents*> sinks;  // registered now, each with a reference held
@@ -97,7 +101,10 @@ class StandInManager final : public com::Object<IConnectionPointContainer> {
 namespace qv::framework::win32::testing {
 
 inline HRESULT make_stand_in_network_list_manager(IUnknown** manager) {
-  if (!network_list().available) {
+  NetworkListRecord& record = network_list();
+  ++record.created;
+  if (record.runtime_raising && record.runtime_raising()) ++record.created_inside_runtime_event;
+  if (!record.available) {
     *manager = nullptr;
     return REGDB_E_CLASSNOTREG;
   }

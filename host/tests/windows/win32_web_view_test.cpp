@@ -303,6 +303,10 @@ class WebViewLayer : public ::testing::Test {
 
   void SetUp() override {
     testing::network_list() = {};
+    testing::network_list().runtime_raising = [] {
+      auto raising = fake_export<bool (*)()>("qv_fake_runtime_raising");
+      return raising != nullptr && raising();
+    };
     auto context = definition::make_application_context();
     ASSERT_TRUE(context) << context.error();
     context_ = std::make_shared<const definition::ApplicationContext>(std::move(*context));
@@ -515,10 +519,12 @@ TEST_F(WebViewLayer, RoutesBothHostsAndInjectsTheBridgeBeforeTheWindowsScriptsAn
   // Loads are followed for their failures, certificate errors for refusal.
   EXPECT_EQ(state["events"].value("NavigationCompleted", 0), 1);
   EXPECT_EQ(state["events"].value("ServerCertificateErrorDetected", 0), 1);
-  // Every setting the program makes, the numbered interfaces' ones included; the rest keep their defaults.
+  // Every setting the program makes, the numbered interfaces' ones included (no error page of the
+  // runtime's own flashes before the program's offline page); the rest keep their defaults.
   EXPECT_EQ(state["settings"], json::parse(R"({"IsScriptEnabled": true, "IsStatusBarEnabled": false,
       "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false,
-      "IsPinchZoomEnabled": false, "IsSwipeNavigationEnabled": false, "IsNonClientRegionSupportEnabled": true})"));
+      "IsBuiltInErrorPageEnabled": false, "IsPinchZoomEnabled": false, "IsSwipeNavigationEnabled": false,
+      "IsNonClientRegionSupportEnabled": true})"));
 }
 
 TEST_F(WebViewLayer, ARuntimeWithoutTheLaterSettingsInterfacesGetsTheOnesItHas) {
@@ -528,13 +534,14 @@ TEST_F(WebViewLayer, ARuntimeWithoutTheLaterSettingsInterfacesGetsTheOnesItHas) 
   } const cases[] = {
       // Only the first settings interface: the later ones are skipped, the rest applied.
       {L"ICoreWebView2Settings2", json::parse(R"({"IsScriptEnabled": true, "IsStatusBarEnabled": false,
-          "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false})")},
+          "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false,
+          "IsBuiltInErrorPageEnabled": false})")},
       {L"ICoreWebView2Settings6", json::parse(R"({"IsScriptEnabled": true, "IsStatusBarEnabled": false,
           "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false,
-          "IsPinchZoomEnabled": false})")},
+          "IsBuiltInErrorPageEnabled": false, "IsPinchZoomEnabled": false})")},
       {L"ICoreWebView2Settings9", json::parse(R"({"IsScriptEnabled": true, "IsStatusBarEnabled": false,
           "AreDefaultContextMenusEnabled": true, "AreDevToolsEnabled": false, "IsZoomControlEnabled": false,
-          "IsPinchZoomEnabled": false, "IsSwipeNavigationEnabled": false})")},
+          "IsBuiltInErrorPageEnabled": false, "IsPinchZoomEnabled": false, "IsSwipeNavigationEnabled": false})")},
   };
   for (const Case& c : cases) {
     const WithoutInterfaces older(c.without);
@@ -1391,7 +1398,7 @@ TEST_F(WebViewLayer, TheProgramsPolicyReloadsOnceThenServesTheStoppedPageAsTheFa
   EXPECT_EQ(header_lines(response["headers"]).at("Content-Type"), "text/html; charset=utf-8");
   const std::string html = response["body"];
   EXPECT_EQ(html, shell::page_stopped_html());
-  EXPECT_NE(html.find(R"(href="">Qayta urinish</a>)"), std::string::npos) << "its button loads this address again";
+  EXPECT_NE(html.find(R"(href="">Qayta urinish</a>)"), std::string::npos) << "its button tries this address again";
   EXPECT_EQ(fake_state()["removed_filters"], json::array({armed}));
 
   // Served once: the button's load of the same address goes to the network.
@@ -1594,38 +1601,32 @@ TEST_F(WebViewLayer, ALinkToAFileDownloadsItAndThePageStaysWithNoOfflinePageAndN
   EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress, file}));
 }
 
-TEST_F(WebViewLayer, TheOfflinePageTriesItsAddressAgainUntilALoadOfItSucceeds) {
+TEST_F(WebViewLayer, TheOfflinePageAsksItsAddressOnItsTimerAndOnlyALoadThatWorksEndsTheTries) {
   auto heard = std::make_shared<std::vector<LoadFailure>>();
   on_load_failed_ = program_load_policy(heard);
   open(kServiceAddress);
   const auto navigations = [] { return fake_state()["navigations"].size(); };
-  const auto show_served_page = [] {
-    const auto id = fake_load_starts(kServiceAddress);
-    ASSERT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_object());
-    ASSERT_TRUE(fake_load_completes(id, true, 0, 200));
-  };
+  const auto tries = [] { return fake_state()["executed"].size(); };
 
   ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,
                                   webview2::COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED));
   ASSERT_EQ(navigations(), 2u);
-  show_served_page();  // its own load keeps the retries
-  ASSERT_TRUE(pump_until([&] { return navigations() == 3u; }, 5s)) << "the first try";
+  const auto shown = fake_load_starts(kServiceAddress);
+  ASSERT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_object());
+  ASSERT_TRUE(fake_load_completes(shown, true, 0, 200));  // its own load keeps the tries
 
-  // The try fails: the page is shown again, quietly, and tries again.
-  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,
-                                  webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT));
-  ASSERT_EQ(heard->size(), 2u);
-  EXPECT_TRUE(heard->back().page_shown);
-  EXPECT_FALSE(shell::decide_load_failure(heard->back()).line.has_value()) << "one line per outage";
-  ASSERT_EQ(navigations(), 4u);
-  show_served_page();
-  ASSERT_TRUE(pump_until([&] { return navigations() == 5u; }, 5s)) << "the second try";
+  // Each try is the page's own: it asks the address and loads it only once it answers. While the
+  // service stays away nothing is loaded, and the page stays with its timer.
+  ASSERT_TRUE(pump_until([&] { return tries() >= 2u; }, 5s)) << "tries on the timer";
+  EXPECT_EQ(fake_state()["executed"][0], shell::kUnreachableRetryScript);
+  EXPECT_EQ(navigations(), 2u) << "nothing loaded, nothing in between";
 
-  // The service is back: no more tries.
+  // The service answers: the page loads its address again, and that load works. No more tries.
   ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), true, 0, 200));
+  const std::size_t after_return = tries();
   pump_for(400ms);
-  EXPECT_EQ(navigations(), 5u);
-  EXPECT_EQ(heard->size(), 2u);
+  EXPECT_EQ(tries(), after_return);
+  EXPECT_EQ(heard->size(), 1u);
 }
 
 TEST_F(WebViewLayer, ACertificateErrorIsAlwaysRefusedAndATopLevelOneShowsTheOfflinePageForIt) {
@@ -2101,11 +2102,11 @@ TEST_F(WebViewLayer, ABusyPageIsReloadedOnlyAfterTwentySecondsOfReportsAndIsNoFi
 
 // ---- The network comes back --------------------------------------------------------------------------
 
-TEST_F(WebViewLayer, TheOfflinePageLoadsItsAddressAtOnceWhenTheNetworkComesBackAndListensOnlyWhileShown) {
+TEST_F(WebViewLayer, TheOfflinePageTriesWhenInternetReachabilityReturnsAndHoldsAndListensOnlyWhileShown) {
   on_load_failed_ = [](const LoadFailure& failure) { return shell::decide_load_failure(failure).recovery; };
   open(kServiceAddress);
   const auto& network = testing::network_list();
-  const auto navigations = [] { return fake_state()["navigations"].size(); };
+  const auto tries = [] { return fake_state()["executed"].size(); };
   // The offline page, served as the failed address; its own timer is half a minute away.
   const auto show_offline_page = [] {
     ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,
@@ -2114,57 +2115,59 @@ TEST_F(WebViewLayer, TheOfflinePageLoadsItsAddressAtOnceWhenTheNetworkComesBackA
     ASSERT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_object());
     ASSERT_TRUE(fake_load_completes(shown, true, 0, 200));
   };
-  EXPECT_EQ(network.advised, 0) << "nothing of it on the way to the first page";
+  EXPECT_EQ(network.created, 0) << "nothing of it on the way to the first page";
 
   show_offline_page();
-  ASSERT_EQ(navigations(), 2u);
-  ASSERT_EQ(network.advised, 1);
-  // The network is still gone, or only the machine itself is reachable: nothing.
+  // The system's manager is started once the runtime's event that showed the page is over.
+  EXPECT_EQ(network.created, 0);
+  ASSERT_TRUE(pump_until([&] { return network.advised == 1; }));
+  EXPECT_EQ(network.created_inside_runtime_event, 0);
+  // The network is still gone, or only a local network is there (a virtual adapter): nothing.
   testing::raise_connectivity(NLM_CONNECTIVITY_DISCONNECTED);
-  testing::raise_connectivity(
-      static_cast<NLM_CONNECTIVITY>(NLM_CONNECTIVITY_IPV4_NOTRAFFIC | NLM_CONNECTIVITY_IPV6_NOTRAFFIC));
-  EXPECT_EQ(navigations(), 2u);
-  // Back: the address is loaded again at once, from the network.
   testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_LOCALNETWORK);
-  ASSERT_EQ(navigations(), 3u);
-  EXPECT_EQ(fake_state()["navigations"][2], kServiceAddress);
-  EXPECT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_null());
+  pump_for(std::chrono::milliseconds(kReachabilitySettle) + 500ms);
+  EXPECT_EQ(tries(), 0u);
 
-  // That load fails too: the page is shown again, with the same registration.
-  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,
-                                  webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CANNOT_CONNECT));
-  ASSERT_EQ(navigations(), 4u);
-  const auto shown_again = fake_load_starts(kServiceAddress);
-  ASSERT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_object());
-  ASSERT_TRUE(fake_load_completes(shown_again, true, 0, 200));
-  EXPECT_EQ(network.advised, 1);
-  EXPECT_EQ(network.unadvised, 0);
-
-  // Back once more, and this load works: a normal page, so no more listening, and later changes load
-  // nothing.
+  // The internet appears and goes again within a moment, as adapters that come and go report: nothing.
   testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_INTERNET);
-  ASSERT_EQ(navigations(), 5u);
+  testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_LOCALNETWORK);
+  pump_for(std::chrono::milliseconds(kReachabilitySettle) + 500ms);
+  EXPECT_EQ(tries(), 0u);
+
+  // It appears and holds, with more reports of other adapters meanwhile: one try, the page's own, once
+  // it has held.
+  testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_INTERNET);
+  testing::raise_connectivity(
+      static_cast<NLM_CONNECTIVITY>(NLM_CONNECTIVITY_IPV4_INTERNET | NLM_CONNECTIVITY_IPV6_LOCALNETWORK));
+  EXPECT_EQ(tries(), 0u) << "not at once";
+  ASSERT_TRUE(pump_until([&] { return tries() == 1u; }));
+  EXPECT_EQ(fake_state()["executed"][0], shell::kUnreachableRetryScript);
+  EXPECT_EQ(fake_state()["navigations"].size(), 2u) << "the page loads its address itself, once it answers";
+  pump_for(std::chrono::milliseconds(kReachabilitySettle) + 500ms);
+  EXPECT_EQ(tries(), 1u) << "further reports of the same reachability change nothing";
+
+  // The page's try loads the address, and that load works: no more listening.
   ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), true, 0, 200));
   EXPECT_EQ(network.unadvised, 1);
   EXPECT_TRUE(network.sinks.empty());
-  testing::raise_connectivity(NLM_CONNECTIVITY_IPV6_INTERNET);
-  EXPECT_EQ(navigations(), 5u);
 
   // Shown again, and the user goes on to another page before the network comes back: left alone.
   show_offline_page();
-  ASSERT_EQ(network.advised, 2);
+  ASSERT_TRUE(pump_until([&] { return network.advised == 2; }));
   fake_set_source("https://qorvelan.uz/boshqa");
+  testing::raise_connectivity(NLM_CONNECTIVITY_DISCONNECTED);
   testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_INTERNET);
-  EXPECT_EQ(navigations(), 6u);
-  EXPECT_EQ(network.unadvised, 2);
+  ASSERT_TRUE(pump_until([&] { return network.unadvised == 2; }));
+  EXPECT_EQ(tries(), 1u);
 
   // Shown once more when the window closes: the registration ends with it.
   fake_set_source(kServiceAddress);
   show_offline_page();
-  ASSERT_EQ(network.advised, 3);
+  ASSERT_TRUE(pump_until([&] { return network.advised == 3; }));
   view_.reset();
   EXPECT_EQ(network.unadvised, 3);
   EXPECT_TRUE(network.sinks.empty());
+  EXPECT_EQ(network.created_inside_runtime_event, 0);
 }
 
 TEST_F(WebViewLayer, WithoutANetworkListManagerTheOfflinePageStillRetriesOnItsTimer) {
@@ -2177,7 +2180,8 @@ TEST_F(WebViewLayer, WithoutANetworkListManagerTheOfflinePageStillRetriesOnItsTi
   ASSERT_EQ(fake_state()["navigations"].size(), 2u);
   EXPECT_EQ(fake_exchange(fake_request(document_request(kServiceAddress)))["response"]["body"],
             shell::page_unreachable_html(LoadFailureKind::network));
-  ASSERT_TRUE(pump_until([] { return fake_state()["navigations"].size() == 3u; }, 5s)) << "the timer's try";
+  ASSERT_TRUE(pump_until([] { return fake_state()["executed"].size() == 1u; }, 5s)) << "the timer's try";
+  EXPECT_EQ(testing::network_list().created, 1);
   EXPECT_EQ(testing::network_list().advised, 0);
 }
 

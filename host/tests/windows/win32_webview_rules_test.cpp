@@ -506,24 +506,39 @@ TEST(FailedLoadRules, OnlyAFailureWithoutTheServersOwnAnswerOrADownloadIsOneToRe
 
 // ---- The network's return --------------------------------------------------------------------------
 
-TEST(NetworkReturn, AnyWayOffTheMachineCountsAsConnectivity) {
+TEST(NetworkReturn, OnlyInternetReachabilityThatAppearsWhereItWasAbsentCounts) {
   const struct {
     int connectivity;
-    bool connected;
-  } cases[] = {
+    bool reaches;
+  } kinds[] = {
       {NLM_CONNECTIVITY_DISCONNECTED, false},
-      {NLM_CONNECTIVITY_IPV4_NOTRAFFIC, false},
       {NLM_CONNECTIVITY_IPV4_NOTRAFFIC | NLM_CONNECTIVITY_IPV6_NOTRAFFIC, false},
-      {NLM_CONNECTIVITY_IPV4_SUBNET, true},
-      {NLM_CONNECTIVITY_IPV4_LOCALNETWORK, true},
+      // A local network alone (a virtual adapter, a VPN's own) is no way to the service.
+      {NLM_CONNECTIVITY_IPV4_SUBNET, false},
+      {NLM_CONNECTIVITY_IPV4_LOCALNETWORK | NLM_CONNECTIVITY_IPV6_LOCALNETWORK, false},
       {NLM_CONNECTIVITY_IPV4_INTERNET, true},
-      {NLM_CONNECTIVITY_IPV6_NOTRAFFIC | NLM_CONNECTIVITY_IPV6_SUBNET, true},
-      {NLM_CONNECTIVITY_IPV6_LOCALNETWORK, true},
       {NLM_CONNECTIVITY_IPV4_NOTRAFFIC | NLM_CONNECTIVITY_IPV6_INTERNET, true},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(has_connectivity(static_cast<NLM_CONNECTIVITY>(c.connectivity)), c.connected) << c.connectivity;
+  for (const auto& k : kinds) {
+    EXPECT_EQ(reaches_internet(static_cast<NLM_CONNECTIVITY>(k.connectivity)), k.reaches) << k.connectivity;
   }
+
+  // A run of reports as the system sends them: only the changes from absent to present count.
+  const auto as = [](int flags) { return static_cast<NLM_CONNECTIVITY>(flags); };
+  ReachabilityReturn unknown;
+  EXPECT_FALSE(unknown.report(as(NLM_CONNECTIVITY_IPV4_LOCALNETWORK)));
+  EXPECT_TRUE(unknown.report(as(NLM_CONNECTIVITY_IPV4_INTERNET))) << "it appeared";
+  EXPECT_FALSE(unknown.report(as(NLM_CONNECTIVITY_IPV4_INTERNET | NLM_CONNECTIVITY_IPV6_LOCALNETWORK)))
+      << "a VPN coming up beside it changes nothing";
+  EXPECT_FALSE(unknown.report(as(NLM_CONNECTIVITY_IPV6_INTERNET))) << "still reachable";
+  EXPECT_FALSE(unknown.report(as(NLM_CONNECTIVITY_DISCONNECTED)));
+  EXPECT_FALSE(unknown.reaching());
+  EXPECT_TRUE(unknown.report(as(NLM_CONNECTIVITY_IPV4_INTERNET))) << "back again";
+  // A watch that began with the internet there hears no return from a report of the same.
+  ReachabilityReturn reaching(true);
+  EXPECT_FALSE(reaching.report(as(NLM_CONNECTIVITY_IPV4_INTERNET)));
+  ReachabilityReturn absent(false);
+  EXPECT_TRUE(absent.report(as(NLM_CONNECTIVITY_IPV4_INTERNET)));
 }
 
 // The system's own manager, as this test executable links it: registering and unregistering works, or

@@ -81,7 +81,13 @@ std::unique_ptr<ConnectivityWatch> ConnectivityWatch::start(OnChange on_change) 
     say_once_unwatched("the registration was refused: " + base::os_error_text(advised));
     return nullptr;
   }
-  return std::unique_ptr<ConnectivityWatch>(new ConnectivityWatch(std::move(point), cookie));
+  // Where it starts from, when the manager can say: a report of what already was is no return.
+  std::optional<bool> reaching;
+  if (auto list = manager.query<INetworkListManager>()) {
+    NLM_CONNECTIVITY now = NLM_CONNECTIVITY_DISCONNECTED;
+    if (SUCCEEDED(list->GetConnectivity(&now))) reaching = reaches_internet(now);
+  }
+  return std::unique_ptr<ConnectivityWatch>(new ConnectivityWatch(std::move(point), cookie, reaching));
 }
 
 ConnectivityWatch::~ConnectivityWatch() { point_->Unadvise(cookie_); }

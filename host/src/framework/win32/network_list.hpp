@@ -8,22 +8,43 @@
 #include <netlistmgr.h>
 #include <ocidl.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "framework/win32/webview/com_abi.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
 
 namespace qv::framework::win32 {
 
-// Any way out of the local machine counts: the program's service may sit on the local network, and a
-// load that still fails only shows the offline page again.
-[[nodiscard]] constexpr bool has_connectivity(NLM_CONNECTIVITY connectivity) {
-  constexpr int kReachable = NLM_CONNECTIVITY_IPV4_SUBNET | NLM_CONNECTIVITY_IPV4_LOCALNETWORK |
-                             NLM_CONNECTIVITY_IPV4_INTERNET | NLM_CONNECTIVITY_IPV6_SUBNET |
-                             NLM_CONNECTIVITY_IPV6_LOCALNETWORK | NLM_CONNECTIVITY_IPV6_INTERNET;
-  return (static_cast<int>(connectivity) & kReachable) != 0;
+// The system reaches the internet, by either protocol.
+[[nodiscard]] constexpr bool reaches_internet(NLM_CONNECTIVITY connectivity) {
+  constexpr int kInternet = NLM_CONNECTIVITY_IPV4_INTERNET | NLM_CONNECTIVITY_IPV6_INTERNET;
+  return (static_cast<int>(connectivity) & kInternet) != 0;
 }
+
+// Internet reachability that appears where it was absent. The manager reports every change of every
+// adapter (a VPN coming up, a virtual adapter), most of which change nothing for the service.
+class ReachabilityReturn {
+ public:
+  // `reaching`: whether the internet was reachable when the watch began; nullopt: unknown, taken as not.
+  explicit ReachabilityReturn(std::optional<bool> reaching = std::nullopt) : reaching_(reaching.value_or(false)) {}
+  // A report; true when the internet became reachable with it.
+  [[nodiscard]] bool report(NLM_CONNECTIVITY connectivity) {
+    const bool was = std::exchange(reaching_, reaches_internet(connectivity));
+    return reaching_ && !was;
+  }
+  [[nodiscard]] bool reaching() const { return reaching_; }
+
+ private:
+  bool reaching_;
+};
+
+// How long reachability must hold after it appeared before it counts: adapters that come and go report
+// several changes within a moment.
+inline constexpr std::chrono::milliseconds kReachabilitySettle{2000};
 
 class ConnectivityWatch {
  public:
@@ -36,10 +57,15 @@ class ConnectivityWatch {
   ConnectivityWatch(const ConnectivityWatch&) = delete;
   ConnectivityWatch& operator=(const ConnectivityWatch&) = delete;
 
+  // Whether the internet was reachable when the watch began; nullopt when the manager could not say.
+  [[nodiscard]] std::optional<bool> reaching_at_start() const { return reaching_at_start_; }
+
  private:
-  ConnectivityWatch(com::ComPtr<IConnectionPoint> point, DWORD cookie) : point_(std::move(point)), cookie_(cookie) {}
+  ConnectivityWatch(com::ComPtr<IConnectionPoint> point, DWORD cookie, std::optional<bool> reaching)
+      : point_(std::move(point)), cookie_(cookie), reaching_at_start_(reaching) {}
   com::ComPtr<IConnectionPoint> point_;
   DWORD cookie_;
+  std::optional<bool> reaching_at_start_;
 };
 
 // The manager object (CLSID_NetworkListManager). In a file of its own, so a test executable may link

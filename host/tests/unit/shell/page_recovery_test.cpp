@@ -118,6 +118,7 @@ TEST(LoadFailureDecision, ShowsTheUnreachablePageForFailuresAndNothingForStopped
     EXPECT_EQ(decision.recovery.html, qv::shell::page_unreachable_html(c.kind)) << kind;
     EXPECT_EQ(decision.recovery.retry_every, std::chrono::milliseconds(30s)) << kind;
     EXPECT_TRUE(decision.recovery.retry_when_online) << kind;
+    EXPECT_EQ(decision.recovery.retry_script, qv::shell::kUnreachableRetryScript) << "the page's own try, " << kind;
     EXPECT_EQ(decision.line, "Cannot load https://qorvelan.uz/darslar (" + std::string(c.kind_text) +
                                  "): Could not connect: Connection refused; showing the offline page")
         << kind;
@@ -146,7 +147,8 @@ TEST(UnreachablePage, NamesTheKindOfFailureInUzbek) {
   EXPECT_NE(network, other);
 }
 
-// Both pages are shown for a remote address, so they must not depend on anything but themselves.
+// Both pages are shown for a remote address, so they must not depend on anything but themselves. The
+// offline page's own script only asks its address before loading it again (its button works without it).
 TEST(BuiltInPages, AreSelfContainedUzbekDocumentsWithARetryLinkToTheFailedPage) {
   const std::pair<const char*, std::string> pages[] = {
       {"stopped", qv::shell::page_stopped_html()},
@@ -158,7 +160,14 @@ TEST(BuiltInPages, AreSelfContainedUzbekDocumentsWithARetryLinkToTheFailedPage) 
     EXPECT_EQ(html.rfind("<!doctype html>", 0), 0u) << name;
     EXPECT_NE(html.find("<html lang=\"uz\">"), std::string::npos) << name;
     EXPECT_TRUE(std::regex_search(html, csp)) << name << ": a strict content security policy comes first";
-    EXPECT_EQ(html.find("<script"), std::string::npos) << name << ": the retry works without scripts";
+    EXPECT_EQ(html.find("<script src"), std::string::npos) << name;
+    const bool scripted = std::string_view(name) == "unreachable";
+    EXPECT_EQ(html.find("<script>") != std::string::npos, scripted) << name;
+    EXPECT_EQ(html.find("script-src 'unsafe-inline'; connect-src 'self';") != std::string::npos, scripted) << name;
+    if (scripted) {
+      EXPECT_NE(html.find(R"(fetch(location.href, { cache: "no-store")"), std::string::npos) << "asked, never cached";
+      EXPECT_NE(html.find("__qorvelanTryAgain"), std::string::npos) << "what the program's own tries run";
+    }
     EXPECT_EQ(html.find("url("), std::string::npos) << name;
     EXPECT_EQ(html.find("@import"), std::string::npos) << name;
     int links = 0;

@@ -79,17 +79,34 @@ tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> PageRecoveryWatch:
   return watch;
 }
 
-// Only while a page that asks for it is shown: nothing of it on the way to the first page.
-std::unique_ptr<ConnectivityWatch> PageRecoveryWatch::watch_connectivity() {
+// Only while a shown page that asks for it is shown: nothing of it on the way to the first page. Made
+// once the runtime's event that showed the page is over: the system's manager is not to be started
+// inside it.
+void PageRecoveryWatch::watch_connectivity_soon() {
   std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
-  return ConnectivityWatch::start([weak](NLM_CONNECTIVITY connectivity) {
-    if (auto alive = weak.lock()) alive->on_connectivity(connectivity);
+  after_event([weak] {
+    auto self = weak.lock();
+    if (!self || !self->retry_when_online_ || self->connectivity_) return;
+    self->connectivity_ = ConnectivityWatch::start([weak](NLM_CONNECTIVITY connectivity) {
+      if (auto alive = weak.lock()) alive->on_connectivity(connectivity);
+    });
+    if (self->connectivity_) self->reachability_ = ReachabilityReturn(self->connectivity_->reaching_at_start());
   });
 }
 
 void PageRecoveryWatch::on_connectivity(NLM_CONNECTIVITY connectivity) {
-  if (!has_connectivity(connectivity) || !retry_when_online_ || retry_address_.empty()) return;
-  retry_now();
+  if (!retry_when_online_ || retry_address_.empty()) return;
+  if (!reachability_.report(connectivity)) {
+    if (!reachability_.reaching()) settling_.reset();  // gone again before it settled
+    return;
+  }
+  std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
+  settling_ = LoopTimer::start(kReachabilitySettle, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    auto settled = std::move(self->settling_);  // once
+    if (self->reachability_.reaching()) self->retry_now();
+  });
 }
 
 // The handlers live as long as the web view; they must not keep the watch (which holds the view).
@@ -315,6 +332,7 @@ void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& a
       break;
   }
   auto connectivity = std::move(connectivity_);  // kept while the page is shown again: no new registration
+  const ReachabilityReturn reachability = reachability_;
   stop_retries();
   if (!arm(address, recovery.html)) return;
   if (const HRESULT navigated = view_->Navigate(base::utf8_to_utf16_lossy(address).c_str()); FAILED(navigated)) {
@@ -323,6 +341,7 @@ void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& a
                                             ": " + base::os_error_text(navigated));
     return;
   }
+  retry_script_ = recovery.retry_script;
   if (recovery.retry_every && recovery.retry_every->count() > 0) {
     std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
     retry_timer_ = LoopTimer::start(*recovery.retry_every, [weak] {
@@ -331,10 +350,13 @@ void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& a
     if (retry_timer_) retry_address_ = address;
   }
   if (recovery.retry_when_online) {
-    connectivity_ = connectivity ? std::move(connectivity) : watch_connectivity();
-    if (connectivity_) {
-      retry_address_ = address;
-      retry_when_online_ = true;
+    retry_address_ = address;
+    retry_when_online_ = true;
+    if (connectivity) {
+      connectivity_ = std::move(connectivity);
+      reachability_ = reachability;
+    } else {
+      watch_connectivity_soon();
     }
   }
 }
@@ -381,19 +403,28 @@ std::optional<SchemeResponse> PageRecoveryWatch::answer(std::string_view uri,
 
 void PageRecoveryWatch::stop_retries() {
   retry_timer_.reset();
+  settling_.reset();
   retry_address_.clear();
+  retry_script_.clear();
   retry_when_online_ = false;
   connectivity_.reset();  // unregistered as soon as no page waits for the network
 }
 
 void PageRecoveryWatch::retry_now() {
-  // One try per page shown: a try that fails shows the page again, with its own next try.
-  retry_timer_.reset();
   // A page the user went on to is left alone.
   if (retry_address_.empty() || !same_document(page_address(view_.get()), retry_address_)) {
     stop_retries();
     return;
   }
+  if (!retry_script_.empty()) {
+    // The page asks its address and loads it only once it answers; a try that fails leaves the page
+    // shown, with its timer still running.
+    auto discard = Handler<ICoreWebView2ExecuteScriptCompletedHandler>::make([](HRESULT, LPCWSTR) { return S_OK; });
+    view_->ExecuteScript(base::utf8_to_utf16_lossy(retry_script_).c_str(), discard.get());
+    return;
+  }
+  // One try per page shown: a try that fails shows the page again, with its own next try.
+  retry_timer_.reset();
   disarm();  // the try goes to the network, not to the page still waiting to be served
   served_page_loading_ = false;
   view_->Navigate(base::utf8_to_utf16_lossy(retry_address_).c_str());

@@ -72,10 +72,10 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
   [[nodiscard]] std::optional<SchemeResponse> answer(std::string_view uri,
                                                      webview2::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context);
 
-  // Carries out the hook's answer for the page at `address`. A shown page's retry is one load of the
-  // address after `retry_every`, if the page is still shown then, and at once when the system reports
-  // connectivity if the hook asks for that; when that load fails too, the hook is asked again (and
-  // shows the page with its next retry).
+  // Carries out the hook's answer for the page at `address`. While a shown page is still shown, it is
+  // tried again every `retry_every`, and when the system reports internet reachability that was absent
+  // and holds (if the hook asks for that): by its own retry script, which loads the address only once
+  // it answers, or else by one load of the address, after which a failed load asks the hook again.
   void apply(const PageRecovery& recovery, const std::string& address);
 
   // The environment reports the browser's end and the window makes a new browser after it: the
@@ -88,7 +88,7 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
 
   tl::expected<void, std::string> listen();
   void watch_certificate_errors();
-  [[nodiscard]] std::unique_ptr<ConnectivityWatch> watch_connectivity();
+  void watch_connectivity_soon();
   void on_connectivity(NLM_CONNECTIVITY connectivity);
   void page_gone(WebProcessEnd reason);
   void on_process_failed(webview2::ICoreWebView2ProcessFailedEventArgs* args);
@@ -135,9 +135,12 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
   std::unique_ptr<LoopTimer> retry_timer_;
   // The address a shown page tries again; kept through the try, so a failed try is known as one.
   std::string retry_address_;
+  std::string retry_script_;  // the shown page's own try; empty: the address is loaded again
   bool retry_when_online_ = false;
   // While a shown page waits for the network; null otherwise, or when the system cannot report it.
   std::unique_ptr<ConnectivityWatch> connectivity_;
+  ReachabilityReturn reachability_;
+  std::unique_ptr<LoopTimer> settling_;  // reachability appeared: a try once it has held
 
   Clock clock_;
   UnresponsivePage unresponsive_;

@@ -46,6 +46,7 @@ void apply_window_settings(const ComPtr<ICoreWebView2>& view) {
   settings->put_AreDefaultContextMenusEnabled(wanted.default_context_menus);
   settings->put_AreDevToolsEnabled(wanted.dev_tools);
   settings->put_IsZoomControlEnabled(wanted.zoom_control);
+  settings->put_IsBuiltInErrorPageEnabled(wanted.builtin_error_page);
   // Later settings exist only in newer runtimes; an older one simply lacks them.
   if (auto settings5 = settings.query<ICoreWebView2Settings5>()) settings5->put_IsPinchZoomEnabled(wanted.pinch_zoom);
   if (auto settings6 = settings.query<ICoreWebView2Settings6>()) {

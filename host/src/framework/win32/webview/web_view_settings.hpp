@@ -9,6 +9,9 @@ struct WebViewSettings {
   bool default_context_menus = true;
   bool dev_tools = false;            // neither keys nor the context menu open them
   bool zoom_control = false;         // no Ctrl+wheel or zoom keys
+  // No error page of the runtime's own (in its language) between a failed load and the program's
+  // offline page; a failed render process leaves the page blank until the program's rule acts.
+  bool builtin_error_page = false;
   bool pinch_zoom = false;
   bool swipe_navigation = false;
   bool non_client_region_support = true;  // CSS drag regions move the window

@@ -127,7 +127,6 @@ struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2ContentLoadingEventHandler;
 struct ICoreWebView2DevToolsProtocolEventReceiver;
 struct ICoreWebView2DocumentTitleChangedEventHandler;
-struct ICoreWebView2ExecuteScriptCompletedHandler;
 struct ICoreWebView2FocusChangedEventHandler;
 struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2MoveFocusRequestedEventHandler;
@@ -161,6 +160,7 @@ struct ICoreWebView2WindowCloseRequestedEventHandler;
 struct ICoreWebView2WindowFeatures;
 struct ICoreWebView2DownloadStartingEventHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
+struct ICoreWebView2ExecuteScriptCompletedHandler;
 
 // ---- Environment and its options -------------------------------------------------------------
 
@@ -736,6 +736,10 @@ QV_COM_INTERFACE(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandle
                  "b99369f3-9b11-47b5-bc6f-8e7895fcea17")
 QV_COM_METHOD(3, Invoke, (HRESULT errorCode, LPCWSTR result))
 QV_COM_END(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, 4)
+
+QV_COM_INTERFACE(ICoreWebView2ExecuteScriptCompletedHandler, IUnknown, "49511172-cc67-4bca-9923-137112f4c4cc")
+QV_COM_METHOD(3, Invoke, (HRESULT errorCode, LPCWSTR resultObjectAsJson))
+QV_COM_END(ICoreWebView2ExecuteScriptCompletedHandler, 4)
 
 QV_COM_INTERFACE(ICoreWebView2WebResourceRequestedEventHandler, IUnknown, "ab00b74c-15f1-4646-80e8-e76341d25d71")
 QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2WebResourceRequestedEventArgs* args))
