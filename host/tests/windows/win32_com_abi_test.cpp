@@ -90,6 +90,14 @@ static_assert(published<ICoreWebView2_11>("0be78e56-c193-4051-b943-23b460c08bdb"
 static_assert(published<ICoreWebView2_12>("35d69927-bcfa-4566-9349-6b3e0d154cac", 105));
 static_assert(published<ICoreWebView2_13>("f75f09a8-667e-4983-88d6-c8773f315e84", 106));
 static_assert(published<ICoreWebView2_14>("6daa4f10-4a90-4753-8898-77c5df534165", 109));
+static_assert(published<ICoreWebView2_15>("517b2d1d-7dae-4a66-a4f4-10352ffb9518", 113));
+static_assert(published<ICoreWebView2_16>("0eb34dc9-9f91-41e1-8639-95cd5943906b", 116));
+static_assert(published<ICoreWebView2_17>("702e75d4-fd44-434d-9d70-1a68a6b1192a", 117));
+static_assert(published<ICoreWebView2_18>("7a626017-28be-49b2-b865-3ba2b3522d90", 119));
+static_assert(published<ICoreWebView2_19>("6921f954-79b0-437f-a997-c85811897c68", 121));
+static_assert(published<ICoreWebView2_20>("b4bc1926-7305-11ee-b962-0242ac120002", 122));
+static_assert(published<ICoreWebView2_21>("c4980dea-587b-43b9-8143-3ef3bf552d95", 123));
+static_assert(published<ICoreWebView2_22>("db75dfc7-a857-4632-a398-6969dde26c0a", 125));
 static_assert(published<ICoreWebView2ServerCertificateErrorDetectedEventHandler>(
     "969b3a26-d85e-4795-8199-fef57344da22", 4));
 static_assert(published<ICoreWebView2ServerCertificateErrorDetectedEventArgs>("012193ed-7c13-48ff-969d-a84c1f432a14",
@@ -148,6 +156,8 @@ constexpr std::array kDeclaredIids = {
     ICoreWebView2_2::kIid, ICoreWebView2_3::kIid, ICoreWebView2_4::kIid, ICoreWebView2_5::kIid, ICoreWebView2_6::kIid,
     ICoreWebView2_7::kIid, ICoreWebView2_8::kIid, ICoreWebView2_9::kIid, ICoreWebView2_10::kIid,
     ICoreWebView2_11::kIid, ICoreWebView2_12::kIid, ICoreWebView2_13::kIid, ICoreWebView2_14::kIid,
+    ICoreWebView2_15::kIid, ICoreWebView2_16::kIid, ICoreWebView2_17::kIid, ICoreWebView2_18::kIid,
+    ICoreWebView2_19::kIid, ICoreWebView2_20::kIid, ICoreWebView2_21::kIid, ICoreWebView2_22::kIid,
     ICoreWebView2ServerCertificateErrorDetectedEventHandler::kIid,
     ICoreWebView2ServerCertificateErrorDetectedEventArgs::kIid, ICoreWebView2Controller2::kIid,
     ICoreWebView2Controller3::kIid, ICoreWebView2Controller4::kIid, ICoreWebView2Environment2::kIid,
@@ -229,6 +239,8 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2::add_WebResourceRequested), 55, "add_WebResourceRequested"},
       {vtable_slot(&ICoreWebView2::AddWebResourceRequestedFilter), 57, "AddWebResourceRequestedFilter"},
       {vtable_slot(&ICoreWebView2::RemoveWebResourceRequestedFilter), 58, "RemoveWebResourceRequestedFilter"},
+      {vtable_slot(&ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds), 123,
+       "AddWebResourceRequestedFilterWithRequestSourceKinds"},
       {vtable_slot(&ICoreWebView2::remove_ProcessFailed), 26, "remove_ProcessFailed"},
       {vtable_slot(&ICoreWebView2::Reload), 31, "Reload"},
       {vtable_slot(&ICoreWebView2WebResourceRequestedEventArgs::get_ResourceContext), 7, "get_ResourceContext"},

@@ -40,6 +40,7 @@
 #include "base/utf.hpp"
 #include "framework/win32/webview/com_object.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
+#include "win32_request_glob.hpp"
 
 // The system's stream interface, for the stand-in's own streams.
 template <>
@@ -977,9 +978,17 @@ class FakeNewWindowArgs final : public AddressedArgs<wv::ICoreWebView2NewWindowR
   bool settled_ = false;
 };
 
-// Every interface of the chain up to the fourteenth, whose certificate-error event it raises; a
-// runtime without it answers only the first.
-class FakeWebView final : public Object<wv::ICoreWebView2_14> {
+// A request filter the program registered; `kinds` null: one of the first kind, which catches only the
+// requests of the page's own documents.
+struct ActiveFilter {
+  std::string uri;
+  int context;
+  std::optional<unsigned> kinds;
+};
+
+// Every interface of the chain up to the twenty-second, whose request filters name where requests come
+// from; a runtime without one of them answers only those before it.
+class FakeWebView final : public Object<wv::ICoreWebView2_22> {
  public:
   ~FakeWebView() override {
     release(resource_handler_);
@@ -1002,7 +1011,9 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
         wv::ICoreWebView2::kIid,    wv::ICoreWebView2_2::kIid,  wv::ICoreWebView2_3::kIid,  wv::ICoreWebView2_4::kIid,
         wv::ICoreWebView2_5::kIid,  wv::ICoreWebView2_6::kIid,  wv::ICoreWebView2_7::kIid,  wv::ICoreWebView2_8::kIid,
         wv::ICoreWebView2_9::kIid,  wv::ICoreWebView2_10::kIid, wv::ICoreWebView2_11::kIid, wv::ICoreWebView2_12::kIid,
-        wv::ICoreWebView2_13::kIid, wv::ICoreWebView2_14::kIid};
+        wv::ICoreWebView2_13::kIid, wv::ICoreWebView2_14::kIid, wv::ICoreWebView2_15::kIid, wv::ICoreWebView2_16::kIid,
+        wv::ICoreWebView2_17::kIid, wv::ICoreWebView2_18::kIid, wv::ICoreWebView2_19::kIid, wv::ICoreWebView2_20::kIid,
+        wv::ICoreWebView2_21::kIid, wv::ICoreWebView2_22::kIid};
     bool known = IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, kChain[0]);
     for (std::size_t number = 2; number <= std::size(kChain) && !known; ++number) {
       if (lacks(("ICoreWebView2_" + std::to_string(number)).c_str())) break;
@@ -1012,7 +1023,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
       *object = nullptr;
       return E_NOINTERFACE;
     }
-    *object = static_cast<wv::ICoreWebView2_14*>(this);
+    *object = static_cast<wv::ICoreWebView2_22*>(this);
     AddRef();
     return S_OK;
   }
@@ -1176,13 +1187,11 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
   QV_FAKE_ABSENT(remove_WebResourceRequested, (EventRegistrationToken))
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(const LPCWSTR uri,
                                                           const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
-    record.filters.push_back({{"uri", utf8(uri)}, {"context", static_cast<int>(context)}});
-    return S_OK;
+    return add_filter(uri, context, std::nullopt);
   }
   HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
       const LPCWSTR uri, const wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
-    record.removed_filters.push_back({{"uri", utf8(uri)}, {"context", static_cast<int>(context)}});
-    return S_OK;
+    return remove_filter(uri, context, std::nullopt);
   }
   HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(wv::ICoreWebView2WindowCloseRequestedEventHandler* handler,
                                                      EventRegistrationToken*) override {
@@ -1255,8 +1264,71 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
   QV_FAKE_ABSENT(remove_ServerCertificateErrorDetected, (EventRegistrationToken))
   QV_FAKE_ABSENT(ClearServerCertificateErrorActions,
                  (wv::ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler*))
+  QV_FAKE_ABSENT(add_FaviconChanged, (wv::ICoreWebView2FaviconChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_FaviconChanged, (EventRegistrationToken))
+  QV_FAKE_ABSENT(get_FaviconUri, (LPWSTR*))
+  QV_FAKE_ABSENT(GetFavicon, (wv::COREWEBVIEW2_FAVICON_IMAGE_FORMAT, wv::ICoreWebView2GetFaviconCompletedHandler*))
+  QV_FAKE_ABSENT(Print, (wv::ICoreWebView2PrintSettings*, wv::ICoreWebView2PrintCompletedHandler*))
+  QV_FAKE_ABSENT(ShowPrintUI, (wv::COREWEBVIEW2_PRINT_DIALOG_KIND))
+  QV_FAKE_ABSENT(PrintToPdfStream, (wv::ICoreWebView2PrintSettings*, wv::ICoreWebView2PrintToPdfStreamCompletedHandler*))
+  QV_FAKE_ABSENT(PostSharedBufferToScript, (wv::ICoreWebView2SharedBuffer*, wv::COREWEBVIEW2_SHARED_BUFFER_ACCESS, LPCWSTR))
+  QV_FAKE_ABSENT(add_LaunchingExternalUriScheme,
+                 (wv::ICoreWebView2LaunchingExternalUriSchemeEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_LaunchingExternalUriScheme, (EventRegistrationToken))
+  QV_FAKE_ABSENT(get_MemoryUsageTargetLevel, (wv::COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL*))
+  QV_FAKE_ABSENT(put_MemoryUsageTargetLevel, (wv::COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL))
+  QV_FAKE_ABSENT(get_FrameId, (UINT32*))
+  QV_FAKE_ABSENT(ExecuteScriptWithResult, (LPCWSTR, wv::ICoreWebView2ExecuteScriptWithResultCompletedHandler*))
+  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override {
+    return add_filter(uri, context, static_cast<unsigned>(kinds));
+  }
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+      wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) override {
+    return remove_filter(uri, context, static_cast<unsigned>(kinds));
+  }
+
+  // Whether a filter catches a request for `uri` (its fragment aside) of `context` from `from`
+  // ("document": the page's own frames; "cross_origin_frame", "shared_worker", "service_worker"). The
+  // first kind of filter catches only the first.
+  [[nodiscard]] bool filtered(std::string_view uri, int context, std::string_view from) const {
+    uri = uri.substr(0, uri.find('#'));
+    const unsigned kind = from == "shared_worker"    ? wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER
+                          : from == "service_worker" ? wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER
+                                                     : wv::COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
+    for (const ActiveFilter& filter : filters_) {
+      if (filter.context != 0 && filter.context != context) continue;
+      if (filter.kinds ? (*filter.kinds & kind) == 0 : from != "document") continue;
+      if (qv::framework::win32::testing::glob_matches(filter.uri, uri)) return true;
+    }
+    return false;
+  }
 
  private:
+  HRESULT add_filter(LPCWSTR uri, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, std::optional<unsigned> kinds) {
+    if (uri == nullptr) return E_INVALIDARG;
+    nlohmann::json described = {{"uri", utf8(uri)}, {"context", static_cast<int>(context)}};
+    if (kinds) described["source_kinds"] = *kinds;
+    record.filters.push_back(described);
+    filters_.push_back({utf8(uri), static_cast<int>(context), kinds});
+    return S_OK;
+  }
+  HRESULT remove_filter(LPCWSTR uri, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, std::optional<unsigned> kinds) {
+    if (uri == nullptr) return E_INVALIDARG;
+    nlohmann::json described = {{"uri", utf8(uri)}, {"context", static_cast<int>(context)}};
+    if (kinds) described["source_kinds"] = *kinds;
+    record.removed_filters.push_back(described);
+    const std::string text = utf8(uri);
+    std::erase_if(filters_, [&](const ActiveFilter& filter) {
+      return filter.uri == text && filter.context == static_cast<int>(context) && filter.kinds == kinds;
+    });
+    return S_OK;
+  }
+
+  std::vector<ActiveFilter> filters_;
+
   // The one handler of an event the layer registered (a later registration takes its place).
   template <class Handler>
   HRESULT hold_handler(Handler* handler, Handler*& slot, const char* event) {
@@ -1618,13 +1690,20 @@ __declspec(dllexport) const char* qv_fake_runtime_state() {
                      {"source", g_view->source}});
 }
 
-// Raises the resource event for {"uri", "method", "headers": {name: value}, "body"?, "context"?,
-// "unreadable"?} (no "body": a request without one; no "context": 0, any kind of resource; "unreadable":
-// "request", "uri", "content" or "body", the part whose getter or stream fails). Returns the exchange's number, or -1 when no handler is registered.
+// A request of the page for {"uri", "method", "headers": {name: value}, "body"?, "context"?, "source"?,
+// "unreadable"?} (no "body": a request without one; no "context": 0, any kind of resource; no "source":
+// "document", see FakeWebView::filtered; "unreadable": "request", "uri", "content" or "body", the part
+// whose getter or stream fails). The resource event is raised only when one of the program's filters
+// catches it. Returns the exchange's number; 0 when no filter caught it (the runtime went on with it
+// alone), -1 when no handler is registered.
 __declspec(dllexport) int qv_fake_runtime_request(const char* request_json) {
   const Raising raising;
   if (g_view == nullptr || g_view->resource_handler_ == nullptr) return -1;
   const auto request = nlohmann::json::parse(request_json);
+  if (!g_view->filtered(request.at("uri").get<std::string>(), request.value("context", 0),
+                        request.value("source", std::string("document")))) {
+    return 0;
+  }
   std::map<std::string, std::string> headers;
   const nlohmann::json given_headers = request.value("headers", nlohmann::json::object());
   for (const auto& [name, value] : given_headers.items()) {

@@ -49,6 +49,7 @@
 #include "url/url.hpp"
 #include "win32_dragged_files.hpp"
 #include "win32_network_list_stand_in.hpp"
+#include "win32_request_glob.hpp"
 #include "win32_test_support.hpp"
 
 namespace qv::framework::win32 {
@@ -86,6 +87,17 @@ json fake_state() {
 int fake_request(const json& request) {
   auto raise = fake_export<int (*)(const char*)>("qv_fake_runtime_request");
   return raise != nullptr ? raise(request.dump().c_str()) : -1;
+}
+
+// The filters the program registers for its own hosts, as a runtime with source kinds takes them.
+json own_host_filters(bool with_source_kinds = true) {
+  json filters = json::array();
+  for (const std::string& uri : webview::own_host_request_filters()) {
+    json filter = {{"uri", uri}, {"context", 0}};
+    if (with_source_kinds) filter["source_kinds"] = 0xFFFFFFFFu;
+    filters.push_back(filter);
+  }
+  return filters;
 }
 
 json fake_exchange(int id) {
@@ -496,8 +508,8 @@ json bridge_post(std::string command_path, std::optional<std::string> key, std::
 TEST_F(WebViewLayer, RoutesBothHostsAndInjectsTheBridgeBeforeTheWindowsScriptsAndTheFirstNavigation) {
   open(kServiceAddress);
   const json state = fake_state();
-  // Every request, of any kind: the program tells its own hosts by the parsed address.
-  EXPECT_EQ(state["filters"], json::parse(R"([{"uri": "*", "context": 0}])"));
+  // The requests for the program's two hosts alone, of any kind and from any source.
+  EXPECT_EQ(state["filters"], own_host_filters());
   EXPECT_EQ(state["events"].value("WebResourceRequested", 0), 1);
   EXPECT_EQ(state["events"].value("WebMessageReceived", 0), 1);
 
@@ -610,25 +622,56 @@ TEST_F(WebViewLayer, TheContentHostServesTheBuiltInFrontEndReadableByTheWindowsO
   EXPECT_TRUE(calls().empty());
 }
 
-TEST_F(WebViewLayer, AddressesOfOtherHostsAreLeftToTheWebView) {
+TEST_F(WebViewLayer, RequestsOfOtherHostsNeverReachTheProgramAndAForeignOneThatDoesIsLeftAlone) {
   open(kServiceAddress);
-  for (const char* uri : {"https://qorvelan.uz/app.js", "http://x.ipc.localhost/greet", "http://qorvelan.localhost.evil/",
-                          "http://localhost/", "http://127.0.0.1:81/"}) {
-    const json exchange = fake_exchange(fake_request({{"uri", uri}, {"method", "POST"}, {"headers", json::object()}}));
-    EXPECT_TRUE(exchange["completed"].get<bool>()) << uri;
-    EXPECT_TRUE(exchange["response"].is_null()) << uri;
+  // The service's requests go on without waiting for the program's thread, from every source.
+  for (const char* uri : {"https://qorvelan.uz/app.js", "https://qorvelan.uz/", "http://x.ipc.localhost/greet",
+                          "http://qorvelan.localhost.evil/", "http://localhost/", "http://127.0.0.1:81/"}) {
+    for (const char* source : {"document", "cross_origin_frame", "service_worker"}) {
+      EXPECT_EQ(fake_request({{"uri", uri}, {"method", "POST"}, {"headers", json::object()}, {"source", source}}), 0)
+          << uri << " from " << source << " was handed to the program";
+    }
   }
-  // Nothing but the address is read: a body the program cannot read is no concern of its own.
-  for (const char* part : {"content", "body"}) {
-    const json exchange = fake_exchange(fake_request({{"uri", "https://qorvelan.uz/upload"},
-                                                      {"method", "POST"},
-                                                      {"headers", json::object()},
-                                                      {"body", "x"},
-                                                      {"unreadable", part}}));
+  // An address that merely carries a form of an own host is raised; nothing but its address is read,
+  // and it goes on untouched, a body the program could not read included.
+  for (const char* part : {"", "content", "body"}) {
+    json request = {{"uri", "https://qorvelan.uz/kirish?qaytish=http://qorvelan.localhost/"},
+                    {"method", "POST"},
+                    {"headers", json::object()},
+                    {"body", "x"}};
+    if (*part != '\0') request["unreadable"] = part;
+    const int id = fake_request(request);
+    ASSERT_GT(id, 0) << part;
+    const json exchange = fake_exchange(id);
     EXPECT_TRUE(exchange["completed"].get<bool>()) << part;
     EXPECT_TRUE(exchange["response"].is_null()) << part;
   }
   EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(WebViewLayer, TheProgramsHostsAreAnsweredForEverySourceTheRuntimeCanName) {
+  struct Case {
+    const wchar_t* without;  // nullptr: a runtime with filters that name request sources
+    bool every_source;
+  } const cases[] = {{nullptr, true}, {L"ICoreWebView2_22", false}};
+  for (const Case& c : cases) {
+    const WithoutInterfaces older(c.without != nullptr ? c.without : L"");
+    open(kServiceAddress);
+    EXPECT_EQ(fake_state()["filters"], own_host_filters(c.every_source));
+    for (const char* source : {"document", "cross_origin_frame", "shared_worker", "service_worker"}) {
+      const bool raised = c.every_source || std::string_view(source) == "document";
+      const int id = fake_request({{"uri", "http://qorvelan.localhost/index.html"},
+                                   {"method", "GET"},
+                                   {"headers", json::object()},
+                                   {"source", source}});
+      EXPECT_EQ(id > 0, raised) << source;
+      if (id > 0) {
+        EXPECT_EQ(fake_exchange(id)["response"]["status"], 200) << source;
+      }
+    }
+    view_.reset();
+    ::DestroyWindow(std::exchange(parent_, nullptr));
+  }
 }
 
 TEST_F(WebViewLayer, RequestsOnTheProgramsHostsThatCannotBeServedAreAnsweredAllTheSame) {
@@ -652,11 +695,13 @@ TEST_F(WebViewLayer, RequestsOnTheProgramsHostsThatCannotBeServedAreAnsweredAllT
       {request("https://qorvelan.localhost/"), 404, "Not Found"},
       {request("https://ipc.localhost:443/greet"), 404, "Not Found"},
       {request("http://qorvelan.localhost./"), 404, "Not Found"},
-      {request("http://IPC.LOCALHOST.:8080/greet"), 404, "Not Found"},
+      {request("http://ipc.localhost.:8080/greet"), 404, "Not Found"},
+      {request("foo://qorvelan.localhost"), 404, "Not Found"},
+      {request("foo://ipc.localhost?greet"), 404, "Not Found"},
       // A request that cannot be read cannot be told apart from one of ours.
       {request("http://ipc.localhost/greet", "request"), 500, "the web view gave no request"},
       {request("http://ipc.localhost/greet", "uri"), 500, "the request's address cannot be read"},
-      {request("http://[::1/greet"), 500, "the request's address cannot be read"},
+      {request("http://ipc.localhost:99999/greet"), 500, "the request's address cannot be read"},
       // nullptr: the body's read failure, with the system's text.
       {request("http://ipc.localhost/greet", "content"), 500, nullptr},
       {request("http://ipc.localhost/greet", "body"), 500, nullptr},
@@ -1371,22 +1416,21 @@ TEST_F(WebViewLayer, TheProgramsPolicyReloadsOnceThenServesTheStoppedPageAsTheFa
   json state = fake_state();
   EXPECT_EQ(state["reloads"], 1);
   EXPECT_EQ(state["navigations"].size(), 1u);
-  EXPECT_EQ(state["filters"].size(), 1u) << "nothing waits to be served after a reload";
+  EXPECT_EQ(state["filters"], own_host_filters()) << "nothing waits to be served after a reload";
 
   ASSERT_TRUE(crash());  // again within a minute
   state = fake_state();
   EXPECT_EQ(state["reloads"], 1);
   EXPECT_EQ(state["navigations"], json::array({page, page})) << "the failed address is loaded again";
   const json armed = {{"uri", "https://qorvelan.uz/imtihon\\?bilet=3"}, {"context", kDocument}};
-  ASSERT_EQ(state["filters"].size(), 2u);
-  EXPECT_EQ(state["filters"][1], armed);
+  ASSERT_EQ(state["filters"].size(), own_host_filters().size() + 1);
+  EXPECT_EQ(state["filters"].back(), armed);
 
-  // Another kind of request for the address, or a document elsewhere, is not answered with the page.
+  // Another kind of request for the address, or a document elsewhere, is not even raised.
   for (const json& other : {document_request("https://qorvelan.uz/imtihon?bilet=3", 3),
                             document_request("https://qorvelan.uz/imtihon?bilet=4"),
                             document_request("https://qorvelan.uz/imtihon")}) {
-    const json exchange = fake_exchange(fake_request(other));
-    EXPECT_TRUE(exchange["response"].is_null()) << other.dump();
+    EXPECT_EQ(fake_request(other), 0) << other.dump();
   }
   EXPECT_TRUE(fake_state()["removed_filters"].empty());
 
@@ -1401,9 +1445,8 @@ TEST_F(WebViewLayer, TheProgramsPolicyReloadsOnceThenServesTheStoppedPageAsTheFa
   EXPECT_NE(html.find(R"(href="">Qayta urinish</a>)"), std::string::npos) << "its button tries this address again";
   EXPECT_EQ(fake_state()["removed_filters"], json::array({armed}));
 
-  // Served once: the button's load of the same address goes to the network.
-  const json again = fake_exchange(fake_request(document_request("https://qorvelan.uz/imtihon?bilet=3")));
-  EXPECT_TRUE(again["response"].is_null());
+  // Served once: the button's load of the same address goes to the network, unraised.
+  EXPECT_EQ(fake_request(document_request("https://qorvelan.uz/imtihon?bilet=3")), 0);
   EXPECT_TRUE(calls().empty());
 }
 
@@ -1425,7 +1468,7 @@ TEST_F(WebViewLayer, AShownPageTriesItsAddressAgainOnceOnTheTimerWhileItIsStillS
   ASSERT_TRUE(pump_until([] { return fake_state()["navigations"].size() == 3u; }, 5s));
   EXPECT_EQ(fake_state()["navigations"][2], kServiceAddress);
   EXPECT_EQ(fake_state()["removed_filters"].size(), 1u);
-  EXPECT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_null());
+  EXPECT_EQ(fake_request(document_request(kServiceAddress)), 0) << "the page's filter is gone";
   pump_for(500ms);
   EXPECT_EQ(fake_state()["navigations"].size(), 3u) << "one try per page shown; only a failed try shows it again";
 
@@ -1551,8 +1594,8 @@ TEST_F(WebViewLayer, TheProgramsPolicyServesTheOfflinePageAsTheFailedAddressAndN
   json state = fake_state();
   EXPECT_EQ(state["navigations"], json::array({kServiceAddress, page}));
   const json armed = {{"uri", "https://qorvelan.uz/imtihon\\?bilet=3"}, {"context", kDocument}};
-  ASSERT_EQ(state["filters"].size(), 2u);
-  EXPECT_EQ(state["filters"][1], armed);
+  ASSERT_EQ(state["filters"].size(), own_host_filters().size() + 1);
+  EXPECT_EQ(state["filters"].back(), armed);
 
   // The same failure reported again before the page is served loads nothing more.
   ASSERT_TRUE(fake_load_completes(fake_load_starts(page), false,
@@ -1591,7 +1634,7 @@ TEST_F(WebViewLayer, ALinkToAFileDownloadsItAndThePageStaysWithNoOfflinePageAndN
   EXPECT_TRUE(heard->empty()) << "no failed load";
   const json state = fake_state();
   EXPECT_EQ(state["navigations"], json::array({kServiceAddress})) << "the page stays; nothing is loaded again";
-  EXPECT_EQ(state["filters"].size(), 1u) << "no offline page armed";
+  EXPECT_EQ(state["filters"], own_host_filters()) << "no offline page armed";
 
   // A connection that broke off in the same way without a download is a network failure still.
   ASSERT_TRUE(fake_load_completes(fake_load_starts(file), false,
@@ -1863,7 +1906,7 @@ TEST_F(WebViewLayer, AnEndedBrowserIsMadeAgainWithTheSameFolderAndOptionsAndThen
   EXPECT_EQ(state["navigations"], json::array({page}));
   EXPECT_EQ(state["allow_external_drop"], true);
   EXPECT_EQ(state["settings"].value("AreDevToolsEnabled", true), false);
-  EXPECT_EQ(state["filters"], json::parse(R"([{"uri": "*", "context": 0}])"));
+  EXPECT_EQ(state["filters"], own_host_filters());
 
   // Again within the minute: a new browser shows the stopped page, served as the page's own document.
   clock->now += std::chrono::seconds(30);
@@ -1871,7 +1914,7 @@ TEST_F(WebViewLayer, AnEndedBrowserIsMadeAgainWithTheSameFolderAndOptionsAndThen
   ASSERT_TRUE(pump_until([&] { return new_browser_shown(environments + 2); }));
   state = fake_state();
   EXPECT_EQ(state["navigations"], json::array({page}));
-  ASSERT_EQ(state["filters"].size(), 2u);
+  ASSERT_EQ(state["filters"].size(), own_host_filters().size() + 1);
   const json served = fake_exchange(fake_request(document_request(page)));
   ASSERT_TRUE(served["response"].is_object());
   EXPECT_EQ(served["response"]["body"], shell::page_stopped_html());
@@ -1903,7 +1946,7 @@ TEST_F(WebViewLayer, AnEndPastTheHooksMinuteLoadsThePageAgainInsteadOfTheStopped
     clock->now += std::chrono::seconds(61);
     ASSERT_EQ(fake_browser_exited(), 1);
     ASSERT_TRUE(pump_until([&] { return new_browser_shown(environments + end); }));
-    EXPECT_EQ(fake_state()["filters"].size(), 1u) << "nothing armed to be served, end " << end;
+    EXPECT_EQ(fake_state()["filters"], own_host_filters()) << "nothing armed to be served, end " << end;
   }
   EXPECT_EQ(clock->lines.size(), 3u);
   for (const std::string& line : clock->lines) EXPECT_NE(line.find("; reloading "), std::string::npos) << line;
@@ -2204,17 +2247,36 @@ TEST(OwnHosts, OnlyTheExactOriginsOfTheTwoHostsAreServedButEveryFormIsOurs) {
       {"http://:p@qorvelan.localhost/", std::nullopt, true},
       {"http://qorvelan.localhost./", std::nullopt, true},
       {"ws://ipc.localhost/", std::nullopt, true},
+      {"http://u:p@ipc.localhost.:81/greet", std::nullopt, true},
+      // Schemes without paths: the host alone, or a query right after it.
+      {"foo://qorvelan.localhost", std::nullopt, true},
+      {"foo://u@ipc.localhost?x=1", std::nullopt, true},
       {"http://evil.qorvelan.localhost/", std::nullopt, false},
       {"http://qorvelan.localhost.evil/", std::nullopt, false},
       {"http://qorvelan.localhost../", std::nullopt, false},
       {"http://localhost/", std::nullopt, false},
       {"https://qorvelan.uz/", std::nullopt, false},
       {"qorvelan://localhost/", std::nullopt, false},
+      {"http://ipc.localhostx/", std::nullopt, false},
+      {"http://xipc.localhost/", std::nullopt, false},
+  };
+  const auto filters = webview::own_host_request_filters();
+  // The runtime raises a request when a filter matches its whole address, as the engine writes it.
+  const auto caught = [&filters](std::string_view address) {
+    return std::any_of(filters.begin(), filters.end(),
+                       [address](const std::string& filter) { return testing::glob_matches(filter, address); });
   };
   for (const Case& c : cases) {
     const url::Url address = url::parse(c.address).value();
     EXPECT_EQ(webview::own_host_of(address), c.served) << c.address;
     EXPECT_EQ(webview::on_own_host(address), c.ours) << c.address;
+    EXPECT_EQ(caught(address.href()), c.ours) << c.address << ": every form is raised, nothing else in the table";
+  }
+  // An address of another host that merely carries a form of ours is raised, and left alone as not ours.
+  for (const char* address : {"https://qorvelan.uz/kirish?qaytish=http://qorvelan.localhost/",
+                              "https://qorvelan.uz/u@ipc.localhost:1"}) {
+    EXPECT_TRUE(caught(address)) << address;
+    EXPECT_FALSE(webview::on_own_host(url::parse(address).value())) << address;
   }
 }
 

@@ -42,6 +42,20 @@ std::optional<OwnHost> own_host_of(const url::Url& address) {
   return std::nullopt;
 }
 
+std::vector<std::string> own_host_request_filters() {
+  std::vector<std::string> filters;
+  for (const url::Url& base : local_content_bases()) {
+    const std::string host(base.hostname());
+    for (const std::string& named : {host, host + "."}) {
+      for (const char* before : {"*://", "*://*@"}) {
+        // A path, a port, nothing more, or a query straight after the host (a scheme without paths).
+        for (const char* after : {"/*", ":*", "", "\\?*"}) filters.push_back(before + named + after);
+      }
+    }
+  }
+  return filters;
+}
+
 bool is_local_content(std::string_view page_address) {
   return classify_caller(page_address, local_content_bases()) == definition::PageKind::local;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/bridge/call.hpp"
 #include "framework/scheme.hpp"
@@ -35,9 +36,13 @@ enum class OwnHost { content, bridge };
   return !is_local_content(page_address);
 }
 
-// The one request filter: every request reaches the program, which tells its own hosts by the parsed
-// address. A filter naming the hosts would miss their other forms (a port, user-info).
-inline constexpr wchar_t kRequestFilter[] = L"*";
+// The request filters that hand the program the requests for its two hosts, in every form an address
+// can name them: any scheme, a port, user-info, a trailing dot, no path. The runtime matches each, as a
+// glob (`*` any run, `?` one character, a backslash escapes), against a request's whole address. The
+// requests of other hosts are never raised, so they never wait for the program's thread; the rare
+// foreign address that merely contains such a form is raised, and left alone once its parsed address
+// shows it is not ours.
+[[nodiscard]] std::vector<std::string> own_host_request_filters();
 
 // What the bridge host needs from a request besides its body.
 struct BridgeRequestHead {

@@ -129,8 +129,8 @@ void refuse(const Answering& answering, ICoreWebView2WebResourceRequestedEventAr
 HRESULT on_resource_requested(const BridgeState& state, ICoreWebView2* view,
                               ICoreWebView2WebResourceRequestedEventArgs* args) {
   if (args == nullptr) return S_OK;
-  // Every request of the view comes here. Only its address is read until it proves to be ours: the
-  // body of someone else's request stays untouched.
+  // Requests whose address names one of our hosts come here, and the error page's own. Only the address
+  // is read until it proves to be ours: the body of someone else's request stays untouched.
   ComPtr<ICoreWebView2WebResourceRequest> raw;
   if (FAILED(args->get_Request(raw.put()))) raw.reset();
   auto uri = read_request_uri(raw.get());
@@ -214,6 +214,22 @@ HRESULT on_web_message(const BridgeState& state, ICoreWebView2* view, ICoreWebVi
   return S_OK;
 }
 
+// Requests of every origin and every source (service and shared workers, frames of other origins) where
+// the runtime can name them; an older runtime raises those of the page's own documents only.
+tl::expected<void, std::string> filter_own_hosts(const ComPtr<ICoreWebView2>& view) {
+  const auto with_sources = view.query<ICoreWebView2_22>();
+  for (const std::string& filter : own_host_request_filters()) {
+    const std::wstring pattern = base::utf8_to_utf16_lossy(filter);
+    const HRESULT added = with_sources ? with_sources->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                                             pattern.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+                                             COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
+                                       : view->AddWebResourceRequestedFilter(pattern.c_str(),
+                                                                             COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+    if (FAILED(added)) return tl::unexpected("cannot route the program's own addresses: " + base::os_error_text(added));
+  }
+  return {};
+}
+
 }  // namespace
 
 InitScript page_bridge_script(const WindowOptions& options, const backend::WindowServices& services) {
@@ -236,10 +252,7 @@ tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Env
       .recovery = std::move(recovery),
       .document = std::make_shared<std::uint64_t>(new_document_number()),
   });
-  if (const HRESULT added = view->AddWebResourceRequestedFilter(kRequestFilter, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
-      FAILED(added)) {
-    return tl::unexpected("cannot route the program's own addresses: " + base::os_error_text(added));
-  }
+  if (auto filtered = filter_own_hosts(view); !filtered) return filtered;
   EventRegistrationToken token{};
   auto resources = Handler<ICoreWebView2WebResourceRequestedEventHandler>::make(
       [state](ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) {

@@ -95,6 +95,18 @@ enum COREWEBVIEW2_DOWNLOAD_STATE : int {
   COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED = 2,
 };
 enum COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON : int {};
+enum COREWEBVIEW2_FAVICON_IMAGE_FORMAT : int {};
+enum COREWEBVIEW2_PRINT_DIALOG_KIND : int {};
+enum COREWEBVIEW2_SHARED_BUFFER_ACCESS : int {};
+enum COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL : int {};
+// Flags: where a request comes from, for the request filters that name it.
+enum COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS : unsigned {
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_NONE = 0,
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT = 0x1,  // frames of any origin, dedicated workers
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SHARED_WORKER = 0x2,
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_SERVICE_WORKER = 0x4,
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL = 0xFFFFFFFF,
+};
 
 // Parameter types of methods this program never calls.
 struct ICoreWebView2AcceleratorKeyPressedEventHandler;
@@ -136,6 +148,13 @@ struct ICoreWebView2PermissionRequestedEventHandler;
 struct ICoreWebView2ScriptDialogOpeningEventHandler;
 struct ICoreWebView2SourceChangedEventHandler;
 struct ICoreWebView2ZoomFactorChangedEventHandler;
+struct ICoreWebView2FaviconChangedEventHandler;
+struct ICoreWebView2GetFaviconCompletedHandler;
+struct ICoreWebView2PrintCompletedHandler;
+struct ICoreWebView2PrintToPdfStreamCompletedHandler;
+struct ICoreWebView2SharedBuffer;
+struct ICoreWebView2LaunchingExternalUriSchemeEventHandler;
+struct ICoreWebView2ExecuteScriptWithResultCompletedHandler;
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
@@ -472,6 +491,58 @@ QV_COM_METHOD(107, remove_ServerCertificateErrorDetected, (EventRegistrationToke
 QV_COM_METHOD(108, ClearServerCertificateErrorActions,
               (ICoreWebView2ClearServerCertificateErrorActionsCompletedHandler* handler))
 QV_COM_END(ICoreWebView2_14, 109)
+
+QV_COM_INTERFACE(ICoreWebView2_15, ICoreWebView2_14, "517b2d1d-7dae-4a66-a4f4-10352ffb9518")
+QV_COM_METHOD(109, add_FaviconChanged,
+              (ICoreWebView2FaviconChangedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(110, remove_FaviconChanged, (EventRegistrationToken token))
+QV_COM_METHOD(111, get_FaviconUri, (LPWSTR * value))
+QV_COM_METHOD(112, GetFavicon,
+              (COREWEBVIEW2_FAVICON_IMAGE_FORMAT format, ICoreWebView2GetFaviconCompletedHandler* completedHandler))
+QV_COM_END(ICoreWebView2_15, 113)
+
+QV_COM_INTERFACE(ICoreWebView2_16, ICoreWebView2_15, "0eb34dc9-9f91-41e1-8639-95cd5943906b")
+QV_COM_METHOD(113, Print, (ICoreWebView2PrintSettings * printSettings, ICoreWebView2PrintCompletedHandler* handler))
+QV_COM_METHOD(114, ShowPrintUI, (COREWEBVIEW2_PRINT_DIALOG_KIND printDialogKind))
+QV_COM_METHOD(115, PrintToPdfStream,
+              (ICoreWebView2PrintSettings * printSettings, ICoreWebView2PrintToPdfStreamCompletedHandler* handler))
+QV_COM_END(ICoreWebView2_16, 116)
+
+QV_COM_INTERFACE(ICoreWebView2_17, ICoreWebView2_16, "702e75d4-fd44-434d-9d70-1a68a6b1192a")
+QV_COM_METHOD(116, PostSharedBufferToScript,
+              (ICoreWebView2SharedBuffer * sharedBuffer, COREWEBVIEW2_SHARED_BUFFER_ACCESS access,
+               LPCWSTR additionalDataAsJson))
+QV_COM_END(ICoreWebView2_17, 117)
+
+QV_COM_INTERFACE(ICoreWebView2_18, ICoreWebView2_17, "7a626017-28be-49b2-b865-3ba2b3522d90")
+QV_COM_METHOD(117, add_LaunchingExternalUriScheme,
+              (ICoreWebView2LaunchingExternalUriSchemeEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(118, remove_LaunchingExternalUriScheme, (EventRegistrationToken token))
+QV_COM_END(ICoreWebView2_18, 119)
+
+QV_COM_INTERFACE(ICoreWebView2_19, ICoreWebView2_18, "6921f954-79b0-437f-a997-c85811897c68")
+QV_COM_METHOD(119, get_MemoryUsageTargetLevel, (COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL * level))
+QV_COM_METHOD(120, put_MemoryUsageTargetLevel, (COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL level))
+QV_COM_END(ICoreWebView2_19, 121)
+
+QV_COM_INTERFACE(ICoreWebView2_20, ICoreWebView2_19, "b4bc1926-7305-11ee-b962-0242ac120002")
+QV_COM_METHOD(121, get_FrameId, (UINT32 * id))
+QV_COM_END(ICoreWebView2_20, 122)
+
+QV_COM_INTERFACE(ICoreWebView2_21, ICoreWebView2_20, "c4980dea-587b-43b9-8143-3ef3bf552d95")
+QV_COM_METHOD(122, ExecuteScriptWithResult,
+              (LPCWSTR javaScript, ICoreWebView2ExecuteScriptWithResultCompletedHandler* handler))
+QV_COM_END(ICoreWebView2_21, 123)
+
+// Request filters that also reach service and shared workers and frames of other origins.
+QV_COM_INTERFACE(ICoreWebView2_22, ICoreWebView2_21, "db75dfc7-a857-4632-a398-6969dde26c0a")
+QV_COM_METHOD(123, AddWebResourceRequestedFilterWithRequestSourceKinds,
+              (LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext,
+               COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS requestSourceKinds))
+QV_COM_METHOD(124, RemoveWebResourceRequestedFilterWithRequestSourceKinds,
+              (LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT resourceContext,
+               COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS requestSourceKinds))
+QV_COM_END(ICoreWebView2_22, 125)
 
 // ---- Settings: each number extends the one before --------------------------------------------
 
