@@ -90,6 +90,11 @@ static_assert(published<ICoreWebView2_11>("0be78e56-c193-4051-b943-23b460c08bdb"
 static_assert(published<ICoreWebView2_12>("35d69927-bcfa-4566-9349-6b3e0d154cac", 105));
 static_assert(published<ICoreWebView2_13>("f75f09a8-667e-4983-88d6-c8773f315e84", 106));
 static_assert(published<ICoreWebView2_14>("6daa4f10-4a90-4753-8898-77c5df534165", 109));
+static_assert(published<ICoreWebView2Environment6>("e59ee362-acbd-4857-9a8e-d3644d9459a9", 15));
+static_assert(published<ICoreWebView2Environment7>("43c22296-3bbd-43a4-9c00-5c0df6dd29a2", 16));
+static_assert(published<ICoreWebView2Environment8>("d6eb91dd-c3d2-45e5-bd29-6dc2bc4de9cf", 19));
+static_assert(published<ICoreWebView2ProcessInfo>("84fa7612-3f3d-4fbf-889d-fad000492d72", 5));
+static_assert(published<ICoreWebView2ProcessInfoCollection>("402b99cd-a0cc-4fa5-b7a5-51d86a1d2339", 5));
 static_assert(published<ICoreWebView2_15>("517b2d1d-7dae-4a66-a4f4-10352ffb9518", 113));
 static_assert(published<ICoreWebView2_16>("0eb34dc9-9f91-41e1-8639-95cd5943906b", 116));
 static_assert(published<ICoreWebView2_17>("702e75d4-fd44-434d-9d70-1a68a6b1192a", 117));
@@ -158,6 +163,8 @@ constexpr std::array kDeclaredIids = {
     ICoreWebView2_11::kIid, ICoreWebView2_12::kIid, ICoreWebView2_13::kIid, ICoreWebView2_14::kIid,
     ICoreWebView2_15::kIid, ICoreWebView2_16::kIid, ICoreWebView2_17::kIid, ICoreWebView2_18::kIid,
     ICoreWebView2_19::kIid, ICoreWebView2_20::kIid, ICoreWebView2_21::kIid, ICoreWebView2_22::kIid,
+    ICoreWebView2Environment6::kIid, ICoreWebView2Environment7::kIid, ICoreWebView2Environment8::kIid,
+    ICoreWebView2ProcessInfo::kIid, ICoreWebView2ProcessInfoCollection::kIid,
     ICoreWebView2ServerCertificateErrorDetectedEventHandler::kIid,
     ICoreWebView2ServerCertificateErrorDetectedEventArgs::kIid, ICoreWebView2Controller2::kIid,
     ICoreWebView2Controller3::kIid, ICoreWebView2Controller4::kIid, ICoreWebView2Environment2::kIid,
@@ -239,6 +246,9 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2::add_WebResourceRequested), 55, "add_WebResourceRequested"},
       {vtable_slot(&ICoreWebView2::AddWebResourceRequestedFilter), 57, "AddWebResourceRequestedFilter"},
       {vtable_slot(&ICoreWebView2::RemoveWebResourceRequestedFilter), 58, "RemoveWebResourceRequestedFilter"},
+      {vtable_slot(&ICoreWebView2Environment8::GetProcessInfos), 18, "GetProcessInfos"},
+      {vtable_slot(&ICoreWebView2ProcessInfoCollection::GetValueAtIndex), 4, "GetValueAtIndex"},
+      {vtable_slot(&ICoreWebView2ProcessInfo::get_Kind), 4, "ProcessInfo get_Kind"},
       {vtable_slot(&ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds), 123,
        "AddWebResourceRequestedFilterWithRequestSourceKinds"},
       {vtable_slot(&ICoreWebView2::remove_ProcessFailed), 26, "remove_ProcessFailed"},

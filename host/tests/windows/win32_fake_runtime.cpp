@@ -1433,7 +1433,82 @@ class FakeController final : public Object<wv::ICoreWebView2Controller4> {
 
 // Every environment interface up to the fifth, which reports the end of its browser process; a
 // runtime without it answers only the first.
-class FakeEnvironment final : public Object<wv::ICoreWebView2Environment5> {
+// The environment's processes, as the runtime lists them. Each is a real process of this machine (a
+// suspended copy of the test program), so ending one by its id is seen; they are made when the list is
+// first asked for, and ended by the test or with the stand-in. Their standard handles are the null
+// device: a process left behind must not keep the test's output open.
+struct FakeProcess {
+  wv::COREWEBVIEW2_PROCESS_KIND kind;
+  PROCESS_INFORMATION started{};
+};
+
+std::vector<FakeProcess>& fake_processes() {
+  static std::vector<FakeProcess> all;
+  return all;
+}
+
+void start_fake_processes() {
+  if (!fake_processes().empty()) return;
+  wchar_t program[MAX_PATH] = L"";
+  ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+  SECURITY_ATTRIBUTES inherited{.nLength = sizeof(SECURITY_ATTRIBUTES), .lpSecurityDescriptor = nullptr,
+                                .bInheritHandle = TRUE};
+  const HANDLE nothing = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       &inherited, OPEN_EXISTING, 0, nullptr);
+  for (const auto kind : {wv::COREWEBVIEW2_PROCESS_KIND_BROWSER, wv::COREWEBVIEW2_PROCESS_KIND_RENDERER,
+                          wv::COREWEBVIEW2_PROCESS_KIND_GPU}) {
+    FakeProcess process{.kind = kind};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nothing;
+    std::wstring command = L"\"" + std::wstring(program) + L"\" --gtest_list_tests";
+    if (::CreateProcessW(program, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED | CREATE_NO_WINDOW,
+                         nullptr, nullptr, &startup, &process.started) != FALSE) {
+      fake_processes().push_back(process);
+    }
+  }
+  if (nothing != INVALID_HANDLE_VALUE) ::CloseHandle(nothing);
+}
+
+void end_fake_processes() {
+  for (FakeProcess& process : fake_processes()) {
+    ::TerminateProcess(process.started.hProcess, 0);
+    ::WaitForSingleObject(process.started.hProcess, 5000);
+    ::CloseHandle(process.started.hThread);
+    ::CloseHandle(process.started.hProcess);
+  }
+  fake_processes().clear();
+}
+
+struct FakeProcessesEnd {
+  ~FakeProcessesEnd() { end_fake_processes(); }
+} g_fake_processes_end;
+
+class FakeProcessInfo final : public Object<wv::ICoreWebView2ProcessInfo> {
+ public:
+  FakeProcessInfo(INT32 id, wv::COREWEBVIEW2_PROCESS_KIND kind) : id_(id), kind_(kind) {}
+  QV_FAKE_GETTER(get_ProcessId, INT32, id_)
+  QV_FAKE_GETTER(get_Kind, wv::COREWEBVIEW2_PROCESS_KIND, kind_)
+
+ private:
+  INT32 id_;
+  wv::COREWEBVIEW2_PROCESS_KIND kind_;
+};
+
+class FakeProcessInfoCollection final : public Object<wv::ICoreWebView2ProcessInfoCollection> {
+ public:
+  QV_FAKE_GETTER(get_Count, UINT, static_cast<UINT>(fake_processes().size()))
+  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT index, wv::ICoreWebView2ProcessInfo** info) override {
+    if (info == nullptr) return E_POINTER;
+    if (index >= fake_processes().size()) return E_INVALIDARG;
+    const FakeProcess& process = fake_processes()[index];
+    *info = new FakeProcessInfo(static_cast<INT32>(process.started.dwProcessId), process.kind);
+    return S_OK;
+  }
+};
+
+class FakeEnvironment final : public Object<wv::ICoreWebView2Environment8> {
  public:
   ~FakeEnvironment() override {
     for (auto*& handler : exit_handlers_) release(handler);
@@ -1443,9 +1518,10 @@ class FakeEnvironment final : public Object<wv::ICoreWebView2Environment5> {
     if (object == nullptr) return E_POINTER;
     static constexpr GUID kChain[] = {wv::ICoreWebView2Environment::kIid, wv::ICoreWebView2Environment2::kIid,
                                       wv::ICoreWebView2Environment3::kIid, wv::ICoreWebView2Environment4::kIid,
-                                      wv::ICoreWebView2Environment5::kIid};
+                                      wv::ICoreWebView2Environment5::kIid, wv::ICoreWebView2Environment6::kIid,
+                                      wv::ICoreWebView2Environment7::kIid, wv::ICoreWebView2Environment8::kIid};
     bool known = IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, kChain[0]);
-    for (int number = 2; number <= 5 && !known; ++number) {
+    for (int number = 2; number <= static_cast<int>(std::size(kChain)) && !known; ++number) {
       if (lacks(("ICoreWebView2Environment" + std::to_string(number)).c_str())) break;
       known = IsEqualGUID(iid, kChain[number - 1]);
     }
@@ -1453,7 +1529,7 @@ class FakeEnvironment final : public Object<wv::ICoreWebView2Environment5> {
       *object = nullptr;
       return E_NOINTERFACE;
     }
-    *object = static_cast<wv::ICoreWebView2Environment5*>(this);
+    *object = static_cast<wv::ICoreWebView2Environment8*>(this);
     AddRef();
     return S_OK;
   }
@@ -1521,6 +1597,17 @@ class FakeEnvironment final : public Object<wv::ICoreWebView2Environment5> {
       return S_OK;
     }
     return E_INVALIDARG;
+  }
+
+  QV_FAKE_ABSENT(CreatePrintSettings, (wv::ICoreWebView2PrintSettings**))
+  QV_FAKE_ABSENT(get_UserDataFolder, (LPWSTR*))
+  QV_FAKE_ABSENT(add_ProcessInfosChanged, (wv::ICoreWebView2ProcessInfosChangedEventHandler*, EventRegistrationToken*))
+  QV_FAKE_ABSENT(remove_ProcessInfosChanged, (EventRegistrationToken))
+  HRESULT STDMETHODCALLTYPE GetProcessInfos(wv::ICoreWebView2ProcessInfoCollection** processes) override {
+    if (processes == nullptr) return E_POINTER;
+    start_fake_processes();
+    *processes = new FakeProcessInfoCollection;
+    return S_OK;
   }
 
   // Raises the browser's end to every handler still registered; how many heard it.
@@ -1835,6 +1922,21 @@ __declspec(dllexport) const char* qv_fake_runtime_new_window_outcome(int id) {
 }
 
 // How many web views were made so far.
+// The environment's processes listed so far: [{"kind", "ended"}] in the list's order; ended: it no
+// longer runs.
+__declspec(dllexport) const char* qv_fake_runtime_processes() {
+  static std::string slot;
+  nlohmann::json listed = nlohmann::json::array();
+  for (const FakeProcess& process : fake_processes()) {
+    listed.push_back({{"kind", static_cast<int>(process.kind)},
+                      {"ended", ::WaitForSingleObject(process.started.hProcess, 0) == WAIT_OBJECT_0}});
+  }
+  return keep(slot, listed);
+}
+
+// Ends the processes listed so far; the next list starts new ones.
+__declspec(dllexport) void qv_fake_runtime_end_processes() { end_fake_processes(); }
+
 __declspec(dllexport) int qv_fake_runtime_views() { return static_cast<int>(views().size()); }
 
 // The test drives the web view made `back` creations before the latest (0: the latest). False when

@@ -42,6 +42,7 @@
 #include "framework/dispatch.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
+#include "framework/win32/webview/page_recovery.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
 #include "shell/link_policy.hpp"
 #include "shell/link_policy_env.hpp"
@@ -103,6 +104,12 @@ json own_host_filters(bool with_source_kinds = true) {
 json fake_exchange(int id) {
   auto read = fake_export<const char* (*)(int)>("qv_fake_runtime_exchange");
   return read != nullptr ? json::parse(read(id)) : json();
+}
+
+// The environment's processes the program has had listed: [{"kind", "ended"}].
+json fake_processes() {
+  auto read = fake_export<const char* (*)()>("qv_fake_runtime_processes");
+  return read != nullptr ? json::parse(read()) : json();
 }
 
 bool fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND kind, int reason) {
@@ -2141,6 +2148,64 @@ TEST_F(WebViewLayer, ABusyPageIsReloadedOnlyAfterTwentySecondsOfReportsAndIsNoFi
   EXPECT_EQ(fake_state()["navigations"], json::array({page, page}));
   EXPECT_EQ(*heard, (std::vector<WebProcessEnd>{WebProcessEnd::unresponsive, WebProcessEnd::crashed,
                                                 WebProcessEnd::crashed}));
+}
+
+TEST_F(WebViewLayer, ABusyPageWhoseReloadBringsNoLoadHasItsRendererEndedAndTheCrashPathLoadsItAgain) {
+  using std::chrono::steady_clock;
+  auto now = std::make_shared<steady_clock::time_point>(steady_clock::time_point{} + 1000h);
+  clock_ = [now] { return *now; };
+  auto policy = std::make_shared<shell::WebProcessCrashPolicy>();
+  auto heard = std::make_shared<std::vector<WebProcessEnd>>();
+  on_web_process_gone_ = [policy, now, heard](const WebProcessGone& gone) {
+    heard->push_back(gone.reason);
+    return shell::decide_web_process_gone(gone, *policy, *now).recovery;
+  };
+  const std::string page = std::string(kServiceAddress) + "imtihon?bilet=3";
+  open(page.c_str());
+  const struct ProcessesEnd {
+    ~ProcessesEnd() {
+      if (auto end = fake_export<void (*)()>("qv_fake_runtime_end_processes")) end();
+    }
+  } processes_end;
+  const auto busy_for_twenty_seconds = [&] {
+    for (int report = 0; report < 5; ++report) {
+      *now += 5s;
+      ASSERT_TRUE(fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                                      webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE));
+    }
+  };
+  const auto renderer_ended = [] {
+    for (const json& process : fake_processes()) {
+      if (process["kind"] == webview2::COREWEBVIEW2_PROCESS_KIND_RENDERER && process["ended"] == true) return true;
+    }
+    return false;
+  };
+  const auto reloaded = std::chrono::milliseconds(webview::kReloadedBusyPageLimit) + 1s;
+
+  // The reload brings a load, even a failed one: the renderer lives and is left alone.
+  busy_for_twenty_seconds();
+  ASSERT_EQ(fake_state()["reloads"], 1);
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(page), false, webview2::COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT));
+  pump_for(reloaded);
+  EXPECT_FALSE(renderer_ended());
+
+  // The renderer stays stuck in its script and the reload brings nothing: it is ended, it alone.
+  *now += 1min;
+  busy_for_twenty_seconds();
+  ASSERT_EQ(fake_state()["reloads"], 2);
+  ASSERT_TRUE(pump_until(renderer_ended, reloaded + 10s));
+  for (const json& process : fake_processes()) {
+    EXPECT_EQ(process["ended"], process["kind"] == webview2::COREWEBVIEW2_PROCESS_KIND_RENDERER) << process.dump();
+  }
+  // The runtime reports the renderer gone: the crash path loads the page again, as its first crash.
+  ASSERT_TRUE(fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                                  webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED));
+  EXPECT_EQ(fake_state()["reloads"], 3);
+  EXPECT_EQ(*heard, (std::vector<WebProcessEnd>{WebProcessEnd::unresponsive, WebProcessEnd::unresponsive,
+                                                WebProcessEnd::crashed}));
+  // Once: the new renderer is not ended in its turn.
+  pump_for(reloaded);
+  EXPECT_EQ(fake_state()["reloads"], 3);
 }
 
 // ---- The network comes back --------------------------------------------------------------------------

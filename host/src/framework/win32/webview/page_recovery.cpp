@@ -61,18 +61,20 @@ std::wstring exact_address_filter(std::string_view address) {
 // ---- The watch -----------------------------------------------------------------------------------
 
 PageRecoveryWatch::PageRecoveryWatch(ComPtr<ICoreWebView2> view, std::string start_address,
-                                     WebProcessGoneHook gone_hook, LoadFailedHook failed_hook, Clock clock)
+                                     WebProcessGoneHook gone_hook, LoadFailedHook failed_hook, Clock clock,
+                                     EndRenderer end_renderer)
     : view_(std::move(view)),
       start_address_(std::move(start_address)),
       on_web_process_gone_(std::move(gone_hook)),
       on_load_failed_(std::move(failed_hook)),
-      clock_(clock ? std::move(clock) : Clock(&UnresponsiveClock::now)) {}
+      clock_(clock ? std::move(clock) : Clock(&UnresponsiveClock::now)),
+      end_renderer_(std::move(end_renderer)) {}
 
 tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> PageRecoveryWatch::attach(
-    const ComPtr<ICoreWebView2>& view, const WindowOptions& options, Clock clock) {
+    const ComPtr<ICoreWebView2>& view, const WindowOptions& options, Clock clock, EndRenderer end_renderer) {
   std::shared_ptr<PageRecoveryWatch> watch(new PageRecoveryWatch(view, std::string(options.address.href()),
                                                                  options.on_web_process_gone, options.on_load_failed,
-                                                                 std::move(clock)));
+                                                                 std::move(clock), std::move(end_renderer)));
   if (auto listening = watch->listen(); !listening) return tl::unexpected(listening.error());
   watch->watch_certificate_errors();
   watch->watch_downloads();
@@ -228,6 +230,7 @@ void PageRecoveryWatch::on_navigation_completed(ICoreWebView2NavigationCompleted
   std::string address = std::move(load.address);
   if (address.empty()) address = page_address(view_.get());
   BOOL success = FALSE;
+  reloaded_busy_page_.reset();  // a renderer that completes a load, even a failed one, is alive
   if (FAILED(args->get_IsSuccess(&success))) return;
   if (success != FALSE) unresponsive_.answered();  // a page that loaded works
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
@@ -299,6 +302,7 @@ void PageRecoveryWatch::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
       return;
     case ProcessFailure::Effect::browser_gone:
       stop_retries();
+      reloaded_busy_page_.reset();
       if (!browser_exit_handled_) {
         base::write_line(base::Stream::err,
                          "The web view's browser process ended; the window stays empty until the program is "
@@ -307,6 +311,7 @@ void PageRecoveryWatch::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
       return;
     case ProcessFailure::Effect::page_gone:
       unresponsive_.answered();  // the next page process starts with a clean record
+      reloaded_busy_page_.reset();
       page_gone(failure.reason);
       return;
   }
@@ -316,7 +321,24 @@ void PageRecoveryWatch::page_gone(WebProcessEnd reason) {
   if (!on_web_process_gone_) return;
   std::string address = page_address(view_.get());
   if (address.empty()) address = start_address_;
-  apply(on_web_process_gone_(WebProcessGone{.reason = reason, .address = address}), address);
+  const PageRecovery recovery = on_web_process_gone_(WebProcessGone{.reason = reason, .address = address});
+  apply(recovery, address);
+  if (reason == WebProcessEnd::unresponsive && recovery.action == PageRecovery::Action::reload) {
+    expect_reload_of_busy_page();
+  }
+}
+
+// A renderer stuck in a script may not even take the reload; then nothing but its end brings the page
+// back, through the crash path.
+void PageRecoveryWatch::expect_reload_of_busy_page() {
+  if (!end_renderer_) return;
+  std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
+  reloaded_busy_page_ = LoopTimer::start(kReloadedBusyPageLimit, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    auto once = std::move(self->reloaded_busy_page_);
+    self->end_renderer_();
+  });
 }
 
 void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& address) {

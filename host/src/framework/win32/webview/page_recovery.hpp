@@ -53,17 +53,25 @@ struct ProcessFailure {
 
 using framework::same_document;  // the rules' tests reach it here
 
+// A page reloaded because it stopped answering that completes no load within this time has a renderer
+// still stuck in its script: the renderer is ended. A live renderer completes a reload (even a failed
+// one) well within it.
+inline constexpr std::chrono::seconds kReloadedBusyPageLimit{5};
+
 // ---- The window's watch ----------------------------------------------------------------------------
 
 class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch> {
  public:
   using Clock = std::function<UnresponsiveClock::time_point()>;
+  using EndRenderer = std::function<void()>;
 
   // Listens for the web view's process failures, completed loads and certificate errors, and, while a
   // shown page asks for it, for the system's connectivity changes. `options` supplies the hooks and the
-  // start address; `clock` (empty: the steady clock) times a page that does not answer.
+  // start address; `clock` (empty: the steady clock) times a page that does not answer;
+  // `end_renderer` (empty: nothing) ends the page's renderer when a reload of a busy page brings no load.
   [[nodiscard]] static tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> attach(
-      const com::ComPtr<webview2::ICoreWebView2>& view, const WindowOptions& options, Clock clock = {});
+      const com::ComPtr<webview2::ICoreWebView2>& view, const WindowOptions& options, Clock clock = {},
+      EndRenderer end_renderer = {});
   ~PageRecoveryWatch();
   PageRecoveryWatch(const PageRecoveryWatch&) = delete;
   PageRecoveryWatch& operator=(const PageRecoveryWatch&) = delete;
@@ -84,13 +92,14 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
 
  private:
   PageRecoveryWatch(com::ComPtr<webview2::ICoreWebView2> view, std::string start_address,
-                    WebProcessGoneHook gone_hook, LoadFailedHook failed_hook, Clock clock);
+                    WebProcessGoneHook gone_hook, LoadFailedHook failed_hook, Clock clock, EndRenderer end_renderer);
 
   tl::expected<void, std::string> listen();
   void watch_certificate_errors();
   void watch_connectivity_soon();
   void on_connectivity(NLM_CONNECTIVITY connectivity);
   void page_gone(WebProcessEnd reason);
+  void expect_reload_of_busy_page();
   void on_process_failed(webview2::ICoreWebView2ProcessFailedEventArgs* args);
   void on_navigation_starting(webview2::ICoreWebView2NavigationStartingEventArgs* args);
   void on_navigation_completed(webview2::ICoreWebView2NavigationCompletedEventArgs* args);
@@ -144,6 +153,8 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
 
   Clock clock_;
   UnresponsivePage unresponsive_;
+  EndRenderer end_renderer_;
+  std::unique_ptr<LoopTimer> reloaded_busy_page_;  // running from the reload until a load completes
 };
 
 }  // namespace qv::framework::win32::webview

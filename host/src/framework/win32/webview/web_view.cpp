@@ -29,6 +29,7 @@
 #include "framework/win32/webview/page_bridge.hpp"
 #include "framework/win32/webview/page_recovery.hpp"
 #include "framework/win32/webview/popups.hpp"
+#include "framework/win32/webview/renderer_processes.hpp"
 #include "framework/win32/webview/runtime_discovery.hpp"
 #include "framework/win32/webview/runtime_missing_dialog.hpp"
 #include "framework/win32/webview/view_setup.hpp"
@@ -251,7 +252,9 @@ tl::expected<std::unique_ptr<BrowserParts>, std::string> WindowBrowser::set_up(w
   if (auto watched = webview::attach_fullscreen_watch(web_view, host_.cover_monitor); !watched) {
     return tl::unexpected(watched.error());
   }
-  auto recovery = webview::PageRecoveryWatch::attach(web_view, options_, services_.clock);
+  auto recovery = webview::PageRecoveryWatch::attach(
+      web_view, options_, services_.clock,
+      [environment = parts->environment] { webview::end_renderer_processes(environment); });
   if (!recovery) return tl::unexpected(recovery.error());
   parts->recovery = std::move(*recovery);
   if (auto attached = webview::attach_page_bridge(parts->environment, web_view, options_, services_, parts->recovery);

@@ -96,6 +96,16 @@ enum COREWEBVIEW2_DOWNLOAD_STATE : int {
 };
 enum COREWEBVIEW2_DOWNLOAD_INTERRUPT_REASON : int {};
 enum COREWEBVIEW2_FAVICON_IMAGE_FORMAT : int {};
+// The kinds of the environment's processes, as its process list names them.
+enum COREWEBVIEW2_PROCESS_KIND : int {
+  COREWEBVIEW2_PROCESS_KIND_BROWSER = 0,
+  COREWEBVIEW2_PROCESS_KIND_RENDERER = 1,
+  COREWEBVIEW2_PROCESS_KIND_UTILITY = 2,
+  COREWEBVIEW2_PROCESS_KIND_SANDBOX_HELPER = 3,
+  COREWEBVIEW2_PROCESS_KIND_GPU = 4,
+  COREWEBVIEW2_PROCESS_KIND_PPAPI_PLUGIN = 5,
+  COREWEBVIEW2_PROCESS_KIND_PPAPI_BROKER = 6,
+};
 enum COREWEBVIEW2_PRINT_DIALOG_KIND : int {};
 enum COREWEBVIEW2_SHARED_BUFFER_ACCESS : int {};
 enum COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL : int {};
@@ -128,6 +138,7 @@ struct ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler;
 struct ICoreWebView2IsDocumentPlayingAudioChangedEventHandler;
 struct ICoreWebView2IsMutedChangedEventHandler;
 struct ICoreWebView2PrintSettings;
+struct ICoreWebView2ProcessInfosChangedEventHandler;
 struct ICoreWebView2PrintToPdfCompletedHandler;
 struct ICoreWebView2Profile;
 struct ICoreWebView2RasterizationScaleChangedEventHandler;
@@ -159,6 +170,8 @@ struct ICoreWebView2ExecuteScriptWithResultCompletedHandler;
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
+struct ICoreWebView2ProcessInfo;
+struct ICoreWebView2ProcessInfoCollection;
 struct ICoreWebView2NavigationStartingEventHandler;
 struct ICoreWebView2NewWindowRequestedEventHandler;
 struct ICoreWebView2ProcessFailedEventHandler;
@@ -218,6 +231,32 @@ QV_COM_METHOD(12, add_BrowserProcessExited,
               (ICoreWebView2BrowserProcessExitedEventHandler * eventHandler, EventRegistrationToken* token))
 QV_COM_METHOD(13, remove_BrowserProcessExited, (EventRegistrationToken token))
 QV_COM_END(ICoreWebView2Environment5, 14)
+
+QV_COM_INTERFACE(ICoreWebView2Environment6, ICoreWebView2Environment5, "e59ee362-acbd-4857-9a8e-d3644d9459a9")
+QV_COM_METHOD(14, CreatePrintSettings, (ICoreWebView2PrintSettings * *printSettings))
+QV_COM_END(ICoreWebView2Environment6, 15)
+
+QV_COM_INTERFACE(ICoreWebView2Environment7, ICoreWebView2Environment6, "43c22296-3bbd-43a4-9c00-5c0df6dd29a2")
+QV_COM_METHOD(15, get_UserDataFolder, (LPWSTR * value))
+QV_COM_END(ICoreWebView2Environment7, 16)
+
+// The eighth lists the environment's processes, each with its id and kind.
+QV_COM_INTERFACE(ICoreWebView2Environment8, ICoreWebView2Environment7, "d6eb91dd-c3d2-45e5-bd29-6dc2bc4de9cf")
+QV_COM_METHOD(16, add_ProcessInfosChanged,
+              (ICoreWebView2ProcessInfosChangedEventHandler * eventHandler, EventRegistrationToken* token))
+QV_COM_METHOD(17, remove_ProcessInfosChanged, (EventRegistrationToken token))
+QV_COM_METHOD(18, GetProcessInfos, (ICoreWebView2ProcessInfoCollection * *value))
+QV_COM_END(ICoreWebView2Environment8, 19)
+
+QV_COM_INTERFACE(ICoreWebView2ProcessInfo, IUnknown, "84fa7612-3f3d-4fbf-889d-fad000492d72")
+QV_COM_METHOD(3, get_ProcessId, (INT32 * value))
+QV_COM_METHOD(4, get_Kind, (COREWEBVIEW2_PROCESS_KIND * kind))
+QV_COM_END(ICoreWebView2ProcessInfo, 5)
+
+QV_COM_INTERFACE(ICoreWebView2ProcessInfoCollection, IUnknown, "402b99cd-a0cc-4fa5-b7a5-51d86a1d2339")
+QV_COM_METHOD(3, get_Count, (UINT * count))
+QV_COM_METHOD(4, GetValueAtIndex, (UINT index, ICoreWebView2ProcessInfo** processInfo))
+QV_COM_END(ICoreWebView2ProcessInfoCollection, 5)
 
 QV_COM_INTERFACE(ICoreWebView2BrowserProcessExitedEventArgs, IUnknown, "1f00663f-af8c-4782-9cdd-dd01c52e34cb")
 QV_COM_METHOD(3, get_BrowserProcessExitKind, (COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND * value))
