@@ -177,10 +177,12 @@ class MsiPackage(unittest.TestCase):
         self.assertEqual(shortcut[4], "[INSTALLDIR]qorvelan_desktop.exe")
         self.assertEqual(shortcut[6], TITLE)
         self.assertEqual(shortcut[8], "qorvelan.ico")
-        # The shortcut carries the identity the running program gives its process (System.AppUserModel.ID).
+        # The shortcut carries the identity the running program gives its process. The table takes the
+        # property by its canonical name only; another form of the key is at most a logged warning, and
+        # the taskbar would show the program apart from its shortcut.
         self.assertIn("MsiShortcutProperty", tables)
         identity, = self.table("MsiShortcutProperty")
-        self.assertEqual(identity[1:], [shortcut[0], "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}, 5", APP_ID])
+        self.assertEqual(identity[1:], [shortcut[0], "System.AppUserModel.ID", APP_ID])
         properties = dict(row[:2] for row in self.table("Property"))
         self.assertEqual(properties["ProductName"], "Qorvelan 2025")
         self.assertEqual(properties["ProductVersion"], "1.0.1")
