@@ -23,6 +23,9 @@ enum class NewWindowAnswer {
 
 using NewWindowHook = std::function<NewWindowAnswer(const url::Url&)>;
 
+// true: pages of this origin may show notifications, without a prompt; false: they are denied.
+using NotificationHook = std::function<bool(const url::Url& origin)>;
+
 // ---- a page that could not be shown ---------------------------------------------------------
 
 // What the window does about it.

@@ -38,6 +38,7 @@ struct WindowOptions {
   bool centred = false;
   NavigationHook on_navigation;
   NewWindowHook on_new_window;
+  NotificationHook on_notification_permission;  // unset: no origin may show notifications
   WebProcessGoneHook on_web_process_gone;  // unset: the engine's default (a blank view)
   LoadFailedHook on_load_failed;           // unset: the engine's own error page
   // Told when a download of the window's pages ends (the Linux engine; the Windows runtime shows its
