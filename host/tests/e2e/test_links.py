@@ -196,7 +196,7 @@ class ExternalLinks(HandOffCase):
 class RecordingServer:
     """A second loopback host standing for the world outside the service: records every request."""
 
-    def __init__(self):
+    def __init__(self, address="127.0.0.1"):
         self.requests = []
         recorded = self.requests
 
@@ -214,8 +214,8 @@ class RecordingServer:
             def log_message(self, format, *args):  # noqa: A002 (signature fixed by the base class)
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.server = http.server.ThreadingHTTPServer((address, 0), Handler)
+        self.base = f"http://{address}:{self.server.server_address[1]}"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def close(self):

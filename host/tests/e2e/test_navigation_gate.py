@@ -4,6 +4,8 @@ that the URL Standard allows, a redirect while the page rewrites its own address
 opens, and a page the engine may move to another process. Each time the other host hears nothing from
 the program, not even a request, and the default browser gets the address."""
 
+import socket
+import unittest
 import urllib.parse
 
 import harness
@@ -21,8 +23,8 @@ def quoted(text):
 class HostileRoads(test_links.HandOffCase):
     timeout = 120
 
-    def start_on_trap_page(self):
-        self.outside = test_links.RecordingServer()
+    def start_on_trap_page(self, outside_address="127.0.0.1"):
+        self.outside = test_links.RecordingServer(outside_address)
         self.addCleanup(self.outside.close)
         self.page = f"{PAGE}?tashqi={self.outside.base}"
         return self.start_on_links_page(self.page)
@@ -88,6 +90,30 @@ class HostileRoads(test_links.HandOffCase):
         window.click_element(report, "ajratish-forma")
         self.site.wait_for_page_load(f"/ajratilgan?forma=1&tashqi={quoted(self.outside.base)}", 20)
         self.assert_handed_off_unsent(program, f"{self.outside.base}/ajratilgan-forma")
+
+    def test_plain_http_to_another_machine_is_stopped_though_the_engine_names_no_destination(self):
+        """The engine sends no Sec-Fetch-Dest to an address that is not potentially trustworthy (plain
+        http to a host other than this machine's loopback), so a top-level load and a frame's cannot be
+        told apart before the request: both are stopped. Only the top-level one is handed on."""
+        address = non_loopback_address()
+        if address is None:
+            raise unittest.SkipTest("this machine has no address outside its loopback")
+        program, window, report = self.start_on_trap_page(address)
+        window.click_element(report, "ramka")
+        window.click_element(report, "foiz")
+        self.assert_handed_off_unsent(program, f"{self.outside.base}/foiz?x=%")
+        self.assertEqual(self.handed_off(), [], "the frame's address is not handed on")
+
+
+def non_loopback_address():
+    """This machine's own IPv4 address on its way out, if it has one (a UDP socket sends nothing)."""
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+        try:
+            probe.connect(("192.0.2.1", 9))
+        except OSError:
+            return None
+        address = probe.getsockname()[0]
+    return None if address.startswith("127.") or address == "0.0.0.0" else address
 
 
 if __name__ == "__main__":
