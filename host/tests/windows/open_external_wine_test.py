@@ -35,7 +35,7 @@ class OpenExternalUnderWine(unittest.TestCase):
         self.env.pop("DISPLAY", None)
 
     def probe(self, *arguments):
-        done = subprocess.run([WINE_RUN, PREFIX, PROBE, *arguments], env=self.env, capture_output=True,
+        done = subprocess.run([WINE_RUN, "--start-marked", PREFIX, PROBE, *arguments], env=self.env, capture_output=True,
                               timeout=120)
         return done.returncode, done.stdout.decode("utf-8", "replace").replace("\r\n", "\n").strip()
 
