@@ -44,6 +44,8 @@ struct WindowOptions {
   // Told when a download of the window's pages ends (the Linux engine; the Windows runtime shows its
   // own download bar). Files go to the user's download folder either way.
   DownloadEndedHook on_download_ended;
+  // Told when a page shows a notification (the Linux engine; the Windows runtime shows its own).
+  PageNotificationHook on_page_notification;
   // Top-level http and https loads to hosts outside this domain are stopped before their request is
   // sent and given to on_navigation, where the engine allows it; empty: every load is judged by
   // on_navigation alone.

@@ -11,9 +11,11 @@
 #include "framework/bridge/host.hpp"
 #include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_navigation_gate.hpp"
+#include "framework/gtk/gtk_page_notifications.hpp"
 #include "framework/gtk/gtk_page_recovery.hpp"
 #include "framework/gtk/gtk_state.hpp"
 #include "framework/gtk/gtk_webview.hpp"
+#include "framework/gtk/gtk_window_content.hpp"
 
 namespace qv::framework::backend {
 
@@ -211,6 +213,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   g_signal_connect(view, "create", G_CALLBACK(on_create), native.get());
   if (!options.home_domain.empty()) forward_stopped_navigations(view, &native->on_navigation);
   tell_downloads_to(view, options.on_download_ended);
+  handle_page_notifications(view, options.on_notification_permission, options.on_page_notification, options.address);
   native->recovery = std::make_unique<PageRecoveryWatch>(view, std::string(options.address.href()),
                                                          options.on_web_process_gone, options.on_load_failed);
   // The first load starts the engine's processes (sandbox, network, page), which then start up while
@@ -225,8 +228,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   gtk_window_set_resizable(window, options.resizable ? TRUE : FALSE);
   set_window_icon(window, services.context->default_window_icon);
   if (options.centred) centre_on_primary_monitor(window, options);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  gtk_widget_show(GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), window_content(window, view));
 
   native->window = window;
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), native.get());
