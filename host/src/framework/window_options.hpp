@@ -46,9 +46,9 @@ struct WindowOptions {
   DownloadEndedHook on_download_ended;
   // Told when a page shows a notification (the Linux engine; the Windows runtime shows its own).
   PageNotificationHook on_page_notification;
-  // Top-level http and https loads to hosts outside this domain are stopped before their request is
-  // sent and given to on_navigation, where the engine allows it; empty: every load is judged by
-  // on_navigation alone.
+  // Requests that may load a top-level document outside this domain are stopped before they are sent
+  // and given to on_navigation, where the engine allows it (every window the page opens included);
+  // empty: every load is judged by on_navigation alone.
   std::string home_domain;
   WebViewEnvironment environment;
 };
