@@ -13,6 +13,10 @@ namespace qv::framework {
 // The name the file is saved under while it is still arriving ("<name>.yuklanmoqda": "being downloaded").
 inline constexpr std::string_view kPartialSuffix = ".yuklanmoqda";
 
+// The engine writes the data beside the file it was given, under that name with this added, and keeps
+// the given name as an empty placeholder until it renames its file over it when the download completes.
+inline constexpr std::string_view kEnginePartialSuffix = ".wkdownload";
+
 // Used where the suggestion leaves nothing usable.
 inline constexpr std::string_view kFallbackDownloadName = "yuklab-olingan-fayl";
 

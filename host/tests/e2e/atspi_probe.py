@@ -51,7 +51,7 @@ def walk(root):
 
 
 def describe(node):
-    entry = {"role": node.getRoleName(), "name": node.name or ""}
+    entry = {"role": node.getRoleName(), "name": node.name or "", "description": node.description or ""}
     try:
         text = node.queryText()
         entry["text"] = text.getText(0, -1)

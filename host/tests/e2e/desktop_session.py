@@ -6,6 +6,7 @@ accessibility tree read over AT-SPI, and the fault-injection library."""
 import json
 import os
 import subprocess
+import tempfile
 from pathlib import Path
 
 import harness
@@ -72,7 +73,7 @@ class DesktopServices:
     """The stand-in notification service and file manager on `bus_address`, recording to a file."""
 
     def __init__(self, bus_address, folder):
-        self.record = Path(folder) / "desktop-services.jsonl"
+        self.record = Path(tempfile.mkdtemp(prefix="services-", dir=folder)) / "desktop-services.jsonl"
         self.proc = subprocess.Popen([str(standin_path()), str(self.record)], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, text=True,
                                      env={**os.environ, "DBUS_SESSION_BUS_ADDRESS": bus_address})

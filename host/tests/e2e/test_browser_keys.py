@@ -91,7 +91,7 @@ class BrowserKeys(E2ETestCase):
                             "the print dialog")
         self.assertEqual(dialog.net_wm_name(), ("UTF8_STRING", b"Print"))
         dialog.press("Escape")
-        wait_until(lambda: program.viewable_windows() == [window], 10, "the print dialog to close")
+        wait_until(lambda: [w.id for w in program.viewable_windows()] == [window.id], 10, "the print dialog to close")
         self.assertEqual(len(program.viewable_windows()), 1, "developer tools or another window opened")
 
     def test_the_find_bar_counts_steps_and_gives_the_keyboard_back(self):

@@ -18,6 +18,7 @@ from desktop_session import ACCESSIBLE, Accessibility, DesktopServices, Recorder
 from harness import E2ETestCase, wait_until
 
 PARTIAL_SUFFIX = ".yuklanmoqda"
+ENGINE_SUFFIX = ".wkdownload"  # the engine writes beside the file it was given, which stays empty till the end
 DOWNLOAD_PAGE = """<!doctype html>
 <html lang="uz"><head><meta charset="utf-8"><title>Yuklamalar</title>
 <script src="/sayt.js" defer></script></head>
@@ -32,6 +33,16 @@ DOWNLOAD_PAGE = """<!doctype html>
     link.click();
   }, index * 3000)));
 </script></body></html>
+"""
+
+
+POPUP_PAGE = """<!doctype html>
+<html lang="uz"><head><meta charset="utf-8"><title>Oynalar</title>
+<script src="/sayt.js" defer></script></head>
+<body>
+<button id="faqat-fayl" data-e2e data-ochish="/fayl/qogoz.pdf" style="width:240px;height:60px">Qog'oz</button>
+<button id="sahifali" data-e2e data-ochish="/fayl/yuklash.html?fayl=javob.txt" style="width:240px;height:60px">Sahifa</button>
+</body></html>
 """
 
 
@@ -109,8 +120,8 @@ class Downloads(E2ETestCase):
         first = wait_until(progress, 40, "the download's progress in the window")
         later = wait_until(lambda: (lambda p: p if p and p["value"] > first["value"] else None)(progress()), 30,
                            "the progress to move on")
-        self.assertRegex(later.get("text", ""), r"^\d+(,\d)? (B|KB|MB) / 2,0 MB$")
-        self.assertTrue((folder / ("katta.bin" + PARTIAL_SUFFIX)).exists())
+        self.assertRegex(later["description"], r"^\d+(,\d)? (B|KB|MB) / 2,0 MB$")
+        self.assertTrue((folder / ("katta.bin" + PARTIAL_SUFFIX + ENGINE_SUFFIX)).exists())
 
         screen_reader.act(program.pid, "push button:Bekor qilish")
         notice = services.wait_for_calls("notify", 1, 20, "the notice that the download was cancelled")[0]
@@ -127,18 +138,20 @@ class Downloads(E2ETestCase):
         program = self.start_downloading(home, ["katta.bin"])
         partial = folder / ("katta.bin" + PARTIAL_SUFFIX)
 
-        wait_until(lambda: partial.exists() and partial.stat().st_size >= 4096, 30, "part of the file written")
+        data = partial.with_name(partial.name + ENGINE_SUFFIX)
+        wait_until(lambda: data.exists() and data.stat().st_size >= 4096, 30, "part of the file written")
         os.killpg(program.pid, signal.SIGKILL)
         program.wait_for_exit(10)
-        self.assertEqual(list(folder.iterdir()), [partial])
+        self.assertEqual(sorted(folder.iterdir()), [partial, data])
 
     def test_left_over_partial_files_go_at_the_next_start_and_never_take_a_name(self):
         services = self.services()
         self.site.put_file("bilet.pdf", b"%PDF-1.4 bilet", "application/pdf", attachment=True)
         self.site.put_file("band.pdf", b"%PDF-1.4 band", "application/pdf", attachment=True)
         home, folder = self.make_home()
-        left_over = folder / ("bilet.pdf" + PARTIAL_SUFFIX)
-        left_over.write_bytes(b"%PDF-1.4 bil")  # a program killed while writing it
+        left_over = folder / ("bilet.pdf" + PARTIAL_SUFFIX)  # a program killed while writing it
+        left_over.write_bytes(b"")
+        left_over.with_name(left_over.name + ENGINE_SUFFIX).write_bytes(b"%PDF-1.4 bil")
         # Still being written by another copy of the program (one with another profile): it stays.
         in_use = folder / ("band.pdf" + PARTIAL_SUFFIX)
         in_use.write_bytes(b"%PDF")
@@ -168,11 +181,38 @@ class Downloads(E2ETestCase):
         program.stop()
 
         # The next start cleans what a killed program left, but not this file.
-        stale = folder / ("yarim.zip" + PARTIAL_SUFFIX)
+        stale = folder / ("yarim.zip" + PARTIAL_SUFFIX + ENGINE_SUFFIX)
         stale.write_bytes(b"PK")
         self.start_program(home=home).wait_for_viewable_window(30)
         wait_until(lambda: not stale.exists(), 20, "the left-over partial file to go")
         self.assertEqual(kept.read_bytes(), data)
+
+    def test_downloads_started_in_a_popup_are_announced_and_a_popup_for_a_download_alone_closes(self):
+        services = self.services()
+        self.site.put_file("qogoz.pdf", b"%PDF-1.4 qogoz", "application/pdf", attachment=True)
+        self.site.put_file("javob.txt", b"javob", "text/plain", attachment=True)
+        self.site.put_file("yuklash.html", DOWNLOAD_PAGE.encode(), "text/html; charset=utf-8")
+        self.site.put_file("oynalar.html", POPUP_PAGE.encode(), "text/html; charset=utf-8")
+        self.site.open_next("/fayl/oynalar.html")
+        home, folder = self.make_home()
+        program = self.start_program(home=home)
+        window = program.wait_for_viewable_window(30)
+        report = self.site.wait_for_page_load("/fayl/oynalar.html", 30)
+
+        window.click_element(report, "faqat-fayl")
+        notice = services.wait_for_calls("notify", 1, 30, "the notice of the popup's download")[0]
+        self.assertEqual(notice["body"], f"qogoz.pdf — {folder}")
+        self.assertEqual((folder / "qogoz.pdf").read_bytes(), b"%PDF-1.4 qogoz")
+        self.assertIn(f"[Qorvelan] Allowing new window for internal URL: http://{harness.SERVICE_HOST}/fayl/qogoz.pdf",
+                      program.stdout_lines())
+        wait_until(lambda: [w.id for w in program.viewable_windows()] == [window.id], 20, "the popup opened for the download to close")
+
+        # A popup with a page of its own stays while its download arrives.
+        window.click_element(report, "sahifali")
+        self.site.wait_for_page_load("/fayl/yuklash.html?fayl=javob.txt", 30)
+        notices = services.wait_for_calls("notify", 2, 30, "the notice of the download from the popup's page")
+        self.assertEqual(notices[1]["body"], f"javob.txt — {folder}")
+        self.assertEqual(len(program.viewable_windows()), 2)
 
     def test_without_a_notification_service_a_line_says_where_the_file_is(self):
         data = content(10 * 1024)

@@ -30,7 +30,7 @@ class ProfileLock(E2ETestCase):
 
         second = self.start_program(home=home, env=no_locks)
         self.assertEqual(second.wait_for_exit(30), 0, second.stderr())
-        self.assertEqual(program.viewable_windows(), [window])
+        self.assertEqual([w.id for w in program.viewable_windows()], [window.id])
         self.assertIsNone(program.proc.poll())
 
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "framework/download_progress.hpp"
 
@@ -29,7 +30,10 @@ std::optional<std::uint64_t> expected_size(WebKitDownload* download) {
 void update(Row& row) {
   const std::uint64_t received = webkit_download_get_received_data_length(row.download);
   const auto total = expected_size(row.download);
-  gtk_progress_bar_set_text(row.progress, download_progress_text(received, total).c_str());
+  const std::string text = download_progress_text(received, total);
+  gtk_progress_bar_set_text(row.progress, text.c_str());
+  // What the bar's text says, for a screen reader (the bar itself tells only its value).
+  atk_object_set_description(gtk_widget_get_accessible(GTK_WIDGET(row.progress)), text.c_str());
   if (const auto fraction = download_fraction(received, total)) {
     gtk_progress_bar_set_fraction(row.progress, *fraction);
   } else {

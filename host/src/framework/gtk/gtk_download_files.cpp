@@ -90,12 +90,24 @@ void KeptFiles::forget_missing() const {
   }
 }
 
+void remove_engine_file(const std::string& path) {
+  (void)::unlink((path + std::string(kEnginePartialSuffix)).c_str());
+}
+
 bool remove_left_over(const std::string& path, const KeptFiles& kept) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return errno == ENOENT;
+  if (fd < 0) {
+    if (errno != ENOENT) return false;
+    // The writer always keeps the partial file itself: engine data without it is left over too.
+    remove_engine_file(path);
+    return true;
+  }
   // Taken only when no writer holds it; a file system without locks cannot tell, so the file stays.
   bool gone = false;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && !kept.contains(path)) gone = ::unlink(path.c_str()) == 0;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && !kept.contains(path) && ::unlink(path.c_str()) == 0) {
+    remove_engine_file(path);
+    gone = true;
+  }
   ::close(fd);
   return gone;
 }
@@ -104,14 +116,15 @@ void clean_left_overs(const std::string& folder, const KeptFiles& kept) {
   kept.forget_missing();
   DIR* directory = ::opendir(folder.c_str());
   if (directory == nullptr) return;
-  std::vector<std::string> partials;
+  std::set<std::string> partials;
   while (const dirent* entry = ::readdir(directory)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() > kPartialSuffix.size() && name.ends_with(kPartialSuffix)) partials.push_back(join(folder, entry->d_name));
+    std::string_view name = entry->d_name;
+    if (name.ends_with(kEnginePartialSuffix)) name.remove_suffix(kEnginePartialSuffix.size());
+    if (name.size() > kPartialSuffix.size() && name.ends_with(kPartialSuffix)) partials.insert(join(folder, std::string(name)));
   }
   ::closedir(directory);
   for (const auto& path : partials) {
-    if (g_file_test(path.c_str(), G_FILE_TEST_IS_REGULAR)) (void)remove_left_over(path, kept);
+    if (!g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) (void)remove_left_over(path, kept);
   }
 }
 

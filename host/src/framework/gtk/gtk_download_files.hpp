@@ -39,11 +39,15 @@ class KeptFiles {
   std::string list_path_;
 };
 
-// Removes the partial file at `path` unless a process holds it or it is kept. True when no such file
-// is left, so its name is free.
+// Removes the partial file at `path`, with the engine's data file beside it, unless a process holds it
+// or it is kept. True when no such file is left, so its name is free.
 bool remove_left_over(const std::string& path, const KeptFiles& kept);
 
-// Removes every partial file in `folder` that no process holds and that is not kept.
+// Removes the engine's data file beside the partial file at `path`.
+void remove_engine_file(const std::string& path);
+
+// Removes every partial file in `folder` (and the engine's data beside it) that no process holds and
+// that is not kept.
 void clean_left_overs(const std::string& folder, const KeptFiles& kept);
 
 // Moves the complete file `from` to `folder`/`name`, replacing nothing: where that name was taken

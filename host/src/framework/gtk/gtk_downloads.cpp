@@ -18,12 +18,20 @@ namespace {
 constexpr const char* kHookKey = "qv-download-hook";
 constexpr const char* kBarKey = "qv-download-bar";
 constexpr const char* kStateKey = "qv-download-state";
+constexpr const char* kOpenerKey = "qv-download-opener";
+constexpr const char* kShownKey = "qv-download-popup-shown";
 constexpr const char* kKeptListName = "kept-downloads";
 
 using Outcome = DownloadEnd::Outcome;
 
 struct DownloadState {
+  DownloadState() { g_weak_ref_init(&bar, nullptr); }
+  ~DownloadState() { g_weak_ref_clear(&bar); }
+  DownloadState(const DownloadState&) = delete;
+  DownloadState& operator=(const DownloadState&) = delete;
+
   DownloadEndedHook hook;
+  GWeakRef bar;  // the download bar of the window it is shown in, while that window lasts
   std::string folder;
   std::string name;  // the final name chosen when the download began
   std::string error;
@@ -91,12 +99,12 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
   const std::string partial = partial_path(*state);
   webkit_download_set_allow_overwrite(download, FALSE);
   webkit_download_set_destination(download, partial.c_str());
-  WebKitWebView* view = webkit_download_get_web_view(download);
-  if (auto* bar = view != nullptr ? static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(view), kBarKey)) : nullptr) {
+  if (auto* bar = static_cast<GtkWidget*>(g_weak_ref_get(&state->bar))) {
     add_to_download_bar(bar, download, state->name, [download, state] {
       state->learner_cancelled = true;
       webkit_download_cancel(download);
     });
+    g_object_unref(bar);
   }
   return TRUE;
 }
@@ -116,6 +124,7 @@ DownloadEnd end_of(DownloadState& state) {
   end.path = join(state.folder, state.name);
   if (state.failed) {
     (void)g_unlink(partial_path(state).c_str());  // no half file is kept
+    remove_engine_file(partial_path(state));
     if (state.learner_cancelled) end.outcome = Outcome::cancelled;
     return end;
   }
@@ -147,11 +156,41 @@ void on_finished(WebKitDownload* download, gpointer data) {
   g_object_set_data(G_OBJECT(download), kStateKey, nullptr);
 }
 
+// The view whose hook and bar a view's downloads go to: its own, or its opener's (a popup's popup
+// goes to the first opener that has them). A new reference, or null.
+WebKitWebView* owner_of(WebKitWebView* view) {
+  auto* owner = view != nullptr ? WEBKIT_WEB_VIEW(g_object_ref(view)) : nullptr;
+  while (owner != nullptr && g_object_get_data(G_OBJECT(owner), kHookKey) == nullptr) {
+    auto* opener = static_cast<GWeakRef*>(g_object_get_data(G_OBJECT(owner), kOpenerKey));
+    auto* next = opener != nullptr ? static_cast<WebKitWebView*>(g_weak_ref_get(opener)) : nullptr;
+    g_object_unref(owner);
+    owner = next;
+  }
+  return owner;
+}
+
+// A popup that showed no page of its own was opened for this download only.
+void close_if_only_for_download(WebKitWebView* view) {
+  if (view == nullptr || g_object_get_data(G_OBJECT(view), kOpenerKey) == nullptr) return;
+  if (g_object_get_data(G_OBJECT(view), kShownKey) != nullptr) return;
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (!GTK_IS_WINDOW(window)) return;
+  g_object_ref(window);
+  after_event([window] {
+    gtk_widget_destroy(window);
+    g_object_unref(window);
+  });
+}
+
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
   auto* state = new DownloadState();
-  if (WebKitWebView* view = webkit_download_get_web_view(download)) {
-    if (auto* hook = static_cast<DownloadEndedHook*>(g_object_get_data(G_OBJECT(view), kHookKey))) state->hook = *hook;
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  if (WebKitWebView* owner = owner_of(view)) {
+    if (auto* hook = static_cast<DownloadEndedHook*>(g_object_get_data(G_OBJECT(owner), kHookKey))) state->hook = *hook;
+    g_weak_ref_set(&state->bar, g_object_get_data(G_OBJECT(owner), kBarKey));
+    g_object_unref(owner);
   }
+  close_if_only_for_download(view);
   g_object_set_data_full(G_OBJECT(download), kStateKey, state,
                          [](gpointer data) { delete static_cast<DownloadState*>(data); });
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
@@ -175,5 +214,18 @@ void tell_downloads_to(WebKitWebView* view, DownloadEndedHook hook) {
 }
 
 void show_downloads_in(WebKitWebView* view, GtkWidget* bar) { g_object_set_data(G_OBJECT(view), kBarKey, bar); }
+
+void downloads_go_with_opener(WebKitWebView* popup, WebKitWebView* opener) {
+  auto* weak = new GWeakRef;
+  g_weak_ref_init(weak, opener);
+  g_object_set_data_full(G_OBJECT(popup), kOpenerKey, weak, [](gpointer data) {
+    g_weak_ref_clear(static_cast<GWeakRef*>(data));
+    delete static_cast<GWeakRef*>(data);
+  });
+  g_signal_connect(popup, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                     if (event == WEBKIT_LOAD_COMMITTED) g_object_set_data(G_OBJECT(view), kShownKey, view);
+                   }),
+                   nullptr);
+}
 
 }  // namespace qv::framework::backend

@@ -23,4 +23,8 @@ void tell_downloads_to(WebKitWebView* view, DownloadEndedHook hook);
 // Downloads started by `view`'s pages are shown in `bar` (see gtk_download_bar.hpp) while they arrive.
 void show_downloads_in(WebKitWebView* view, GtkWidget* bar);
 
+// A popup's downloads go as its opener's do: told to the same hook, shown in the same bar. A popup
+// whose only load became a download closes, as there is nothing for it to show.
+void downloads_go_with_opener(WebKitWebView* popup, WebKitWebView* opener);
+
 }  // namespace qv::framework::backend

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_navigation_gate.hpp"
 #include "framework/gtk/gtk_webview.hpp"
 
@@ -106,6 +107,7 @@ GtkWidget* open_popup(WebKitWebView* opener, std::shared_ptr<const ViewPolicy> p
   g_object_unref(content);
   apply_view_settings(view);
   attach(view, std::move(policy), true);
+  downloads_go_with_opener(view, opener);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

@@ -42,20 +42,25 @@ class DownloadFiles : public ::testing::Test {
 };
 
 TEST_F(DownloadFiles, CleaningTakesOnlyWhatNobodyWritesOrKeeps) {
-  const PartialFileHold writing(write("arriving.pdf.yuklanmoqda"));
-  write("left-over.zip.yuklanmoqda");
+  // The engine writes beside the partial file, which it keeps empty until the download completes.
+  const PartialFileHold writing(write("arriving.pdf.yuklanmoqda", ""));
+  write("arriving.pdf.yuklanmoqda.wkdownload");
+  write("left-over.zip.yuklanmoqda", "");
+  write("left-over.zip.yuklanmoqda.wkdownload");
+  write("orphan.bin.yuklanmoqda.wkdownload");
   kept().add(write("unnamed.txt.yuklanmoqda", "whole"));
   write("hisobot.pdf");
   write(".yuklanmoqda");  // only the suffix: not one of ours
   clean_left_overs(folder_.string(), kept());
-  EXPECT_EQ(names(), (std::set<std::string>{"arriving.pdf.yuklanmoqda", "unnamed.txt.yuklanmoqda", "hisobot.pdf",
-                                            ".yuklanmoqda"}));
+  EXPECT_EQ(names(), (std::set<std::string>{"arriving.pdf.yuklanmoqda", "arriving.pdf.yuklanmoqda.wkdownload",
+                                            "unnamed.txt.yuklanmoqda", "hisobot.pdf", ".yuklanmoqda"}));
 }
 
 TEST_F(DownloadFiles, ALeftOverNeverTakesAName) {
-  const std::string left = write("bilet.pdf.yuklanmoqda");
+  const std::string left = write("bilet.pdf.yuklanmoqda", "");
+  write("bilet.pdf.yuklanmoqda.wkdownload");
   EXPECT_TRUE(remove_left_over(left, kept()));
-  EXPECT_FALSE(fs::exists(left));
+  EXPECT_EQ(names(), std::set<std::string>{});
   EXPECT_TRUE(remove_left_over(left, kept())) << "a missing file leaves its name free";
 
   const std::string held = write("bilet (1).pdf.yuklanmoqda");
