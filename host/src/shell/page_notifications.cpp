@@ -20,7 +20,9 @@ void show_page_notification(const framework::PageNotification& notification, std
         if (action == kNotificationClicked && clicked) clicked();
       },
       [title = notification.title](const tl::expected<void, std::string>& shown) {
-        if (!shown) base::write_line(base::Stream::err, "Failed to show the page's notification '" + title + "': " + shown.error());
+        if (!shown) {
+          base::write_line(base::Stream::err, "Failed to show the page's notification '" + title + "': " + shown.error());
+        }
       });
 }
 

@@ -37,7 +37,7 @@ def walk(root):
         node = stack.pop()
         if node is None:
             continue
-        key = (node.get_bus_name() if hasattr(node, "get_bus_name") else "", node.path if hasattr(node, "path") else id(node))
+        key = (getattr(node, "get_bus_name", lambda: "")(), getattr(node, "path", id(node)))
         if key in seen:
             continue
         seen.add(key)

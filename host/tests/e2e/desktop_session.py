@@ -125,6 +125,7 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
+  <listen>unix:path={socket}</listen>
   <servicedir>{services}</servicedir>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -151,12 +152,12 @@ class ActivatingBus(SessionBus):
         self.record = run_dir / "activated-services.jsonl"
         (services / "org.freedesktop.Notifications.service").write_text(
             SERVICE_FILE.format(standin=standin_path(), record=self.record))
-        config = run_dir / "bus.conf"
-        config.write_text(BUS_CONFIG.format(services=services))
         socket_path = run_dir / "activating-bus"
         self.address = f"unix:path={socket_path}"
+        config = run_dir / "bus.conf"
+        config.write_text(BUS_CONFIG.format(services=services, socket=socket_path))
         self.proc = subprocess.Popen(
-            ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile", f"--address={self.address}"],
+            ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True, preexec_fn=harness._child_setup)
         wait_until(lambda: socket_path.exists() or self.proc.poll() is not None, 15, "the activating bus socket")

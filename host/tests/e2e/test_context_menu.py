@@ -83,7 +83,8 @@ class ContextMenu(E2ETestCase):
         self.choose("rasm", OPEN_IMAGE_IN_NEW_WINDOW)
         wait_until(lambda: len(self.recorder.opened()) == 2, 20, "the outside image handed to the browser")
         self.assertEqual(self.recorder.opened()[1], f"{OUTSIDE}/fayl/rasm.svg")
-        self.assertEqual([w.id for w in self.program.viewable_windows()], [self.window.id], "a window opened for an outside address")
+        self.assertEqual([w.id for w in self.program.viewable_windows()], [self.window.id],
+                         "a window opened for an outside address")
 
         # Inside: a window of its own, judged like the main one (its way outside goes to the browser).
         self.choose("ichki", OPEN_LINK_IN_NEW_WINDOW)

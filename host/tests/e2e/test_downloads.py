@@ -205,7 +205,8 @@ class Downloads(E2ETestCase):
         self.assertEqual((folder / "qogoz.pdf").read_bytes(), b"%PDF-1.4 qogoz")
         self.assertIn(f"[Qorvelan] Allowing new window for internal URL: http://{harness.SERVICE_HOST}/fayl/qogoz.pdf",
                       program.stdout_lines())
-        wait_until(lambda: [w.id for w in program.viewable_windows()] == [window.id], 20, "the popup opened for the download to close")
+        wait_until(lambda: [w.id for w in program.viewable_windows()] == [window.id], 20,
+                   "the popup opened for the download to close")
 
         # A popup with a page of its own stays while its download arrives.
         window.click_element(report, "sahifali")

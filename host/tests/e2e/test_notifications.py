@@ -76,7 +76,10 @@ class PageNotifications(E2ETestCase):
         return found
 
     def wait_for_report(self, what, host=SERVICE_HOST, timeout=20):
-        return wait_until(lambda: self.reports(host).get(what), timeout, f"the page's report {what!r} from {host}")
+        """The report's value (a dict, maybe empty)."""
+        reports = wait_until(lambda: (lambda r: r if what in r else None)(self.reports(host)), timeout,
+                             f"the page's report {what!r} from {host}")
+        return reports[what]
 
     def start_on_page(self, env=None):
         self.site.put_file("bildirishnoma.html", PAGE.encode(), "text/html; charset=utf-8")

@@ -120,7 +120,9 @@ void clean_left_overs(const std::string& folder, const KeptFiles& kept) {
   while (const dirent* entry = ::readdir(directory)) {
     std::string_view name = entry->d_name;
     if (name.ends_with(kEnginePartialSuffix)) name.remove_suffix(kEnginePartialSuffix.size());
-    if (name.size() > kPartialSuffix.size() && name.ends_with(kPartialSuffix)) partials.insert(join(folder, std::string(name)));
+    if (name.size() > kPartialSuffix.size() && name.ends_with(kPartialSuffix)) {
+      partials.insert(join(folder, std::string(name)));
+    }
   }
   ::closedir(directory);
   for (const auto& path : partials) {

@@ -39,17 +39,21 @@ void show_count(FindBar& bar) {
   gtk_label_set_text(bar.count, (std::to_string(bar.current) + "/" + total).c_str());
 }
 
+// A new search tells how many matches there are; a step to the next or previous match tells nothing
+// useful (the engine answers 1), so the count stays and the position moves.
 void on_found(WebKitFindController*, guint match_count, gpointer data) {
   auto& bar = *static_cast<FindBar*>(data);
-  // The engine answers G_MAXUINT where there are more matches than it was asked to count.
-  bar.matches = match_count == G_MAXUINT ? kMaxMatches + 1 : match_count;
-  const guint shown = bar.matches > kMaxMatches ? kMaxMatches : bar.matches;
-  if (bar.step == 0 || bar.current == 0) {
+  if (bar.step == 0 || bar.matches == 0) {
+    // The engine answers G_MAXUINT where there are more matches than it was asked to count.
+    bar.matches = match_count == G_MAXUINT ? kMaxMatches + 1 : match_count;
     bar.current = 1;
-  } else if (bar.step > 0) {
-    bar.current = bar.current >= shown ? 1 : bar.current + 1;
   } else {
-    bar.current = bar.current <= 1 ? shown : bar.current - 1;
+    const guint shown = bar.matches > kMaxMatches ? kMaxMatches : bar.matches;
+    if (bar.step > 0) {
+      bar.current = bar.current >= shown ? 1 : bar.current + 1;
+    } else {
+      bar.current = bar.current <= 1 ? shown : bar.current - 1;
+    }
   }
   show_count(bar);
 }
