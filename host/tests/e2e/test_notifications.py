@@ -6,6 +6,7 @@ name and icon, and clicking it brings the window forward and tells the page. A s
 its notification service on demand gets the program's notifications too."""
 
 import json
+import re
 import subprocess
 import tempfile
 import urllib.parse
@@ -90,10 +91,14 @@ class PageNotifications(E2ETestCase):
         report = self.site.wait_for_page_load("/fayl/bildirishnoma.html", 30)
         return program, window, report
 
-    def focused_window(self):
-        result = subprocess.run(["xdotool", "getwindowfocus"], env={"DISPLAY": self.xvfb.display},
-                                capture_output=True, text=True, timeout=30)
-        return int(result.stdout.strip() or 0)
+    def has_keyboard(self, window):
+        """Whether the X input focus is on `window` or inside it (GTK gives it to a child of its own)."""
+        focus = subprocess.run(["xdotool", "getwindowfocus", "-f"], env={"DISPLAY": self.xvfb.display},
+                               capture_output=True, text=True, timeout=30)
+        tree = subprocess.run(["xwininfo", "-tree", "-id", hex(window.id)], env={"DISPLAY": self.xvfb.display},
+                              capture_output=True, text=True, timeout=30)
+        inside = {window.id} | {int(word, 16) for word in re.findall(r"^\s+(0x[0-9a-f]+)", tree.stdout, re.M)}
+        return int(focus.stdout.strip() or 0) in inside
 
     def test_only_the_service_may_notify_and_a_click_brings_the_window_forward(self):
         services = DesktopServices(self.bus.address, self.run_dir)
@@ -125,10 +130,10 @@ class PageNotifications(E2ETestCase):
         # The learner is elsewhere when the notification is clicked.
         subprocess.run(["xdotool", "windowfocus", "--sync", str(self.root_window())],
                        env={"DISPLAY": self.xvfb.display}, check=True, timeout=30)
-        self.assertNotEqual(self.focused_window(), window.id)
+        self.assertFalse(self.has_keyboard(window))
         services.invoke(notice["id"], "default")
         self.assertEqual(self.wait_for_report("bosildi"), {"focused": True})
-        wait_until(lambda: self.focused_window() == window.id, 10, "the window to take the keyboard")
+        wait_until(lambda: self.has_keyboard(window), 10, "the window to take the keyboard")
         self.assertIsNone(program.proc.poll())
 
     def root_window(self):
