@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Notifications of pages: the service's own pages may show them without being asked, every other
 origin (a frame from elsewhere included) is refused, and navigator.permissions says so truthfully for
-both. A notification appears on the desktop (a stand-in service on the test's bus) under the program's
+both, in the windows the page opens too. A notification appears on the desktop (a stand-in service on the test's bus) under the program's
 name and icon, and clicking it brings the window forward and tells the page. A session that starts
 its notification service on demand gets the program's notifications too."""
 
@@ -33,6 +33,8 @@ PAGE = f"""<!doctype html>
 <script src="/sayt.js" defer></script></head>
 <body style="margin:0">
 <button id="ruxsat" data-e2e type="button" style="position:absolute;left:20px;top:20px;width:220px;height:60px">Ruxsat so'rash</button>
+<button id="oyna" data-e2e data-ochish="/fayl/oyna.html" type="button"
+  style="position:absolute;left:300px;top:20px;width:220px;height:60px">Yangi oyna</button>
 <iframe id="ramka" data-e2e src="http://{OUTSIDE_HOST}/fayl/ramka.html"
   style="position:absolute;left:0;top:200px;width:400px;height:150px;border:0"></iframe>
 <script>{REPORTER}
@@ -65,6 +67,15 @@ FRAME = f"""<!doctype html>
 """
 
 
+# A window the service page opens: the same rule there.
+POPUP = f"""<!doctype html>
+<html lang="uz"><head><meta charset="utf-8"><title>Oyna</title></head>
+<body><script>{REPORTER}
+  addEventListener("load", async () => tell("oynada", await state()));
+</script></body></html>
+"""
+
+
 class PageNotifications(E2ETestCase):
     timeout = 120
 
@@ -85,6 +96,7 @@ class PageNotifications(E2ETestCase):
     def start_on_page(self, env=None):
         self.site.put_file("bildirishnoma.html", PAGE.encode(), "text/html; charset=utf-8")
         self.site.put_file("ramka.html", FRAME.encode(), "text/html; charset=utf-8")
+        self.site.put_file("oyna.html", POPUP.encode(), "text/html; charset=utf-8")
         self.site.open_next("/fayl/bildirishnoma.html")
         program = self.start_program(env=env)
         window = program.wait_for_viewable_window(30)
@@ -134,6 +146,9 @@ class PageNotifications(E2ETestCase):
         services.invoke(notice["id"], "default")
         self.assertEqual(self.wait_for_report("bosildi"), {"focused": True})
         wait_until(lambda: self.has_keyboard(window), 10, "the window to take the keyboard")
+
+        window.click_element(report, "oyna")
+        self.assertEqual(self.wait_for_report("oynada"), {"permission": "granted", "query": "granted"})
         self.assertIsNone(program.proc.poll())
 
     def root_window(self):

@@ -11,6 +11,8 @@ namespace qv::framework::backend {
 
 namespace {
 
+constexpr const char* kNotificationsKey = "qv-page-notifications";
+
 struct Notifications {
   NotificationHook may_notify;
   PageNotificationHook show;
@@ -108,17 +110,13 @@ void seed_permissions(WebKitWebContext* context, const Notifications& notificati
       static_cast<GConnectFlags>(0));
 }
 
-}  // namespace
-
-void handle_page_notifications(WebKitWebView* view, const NotificationHook& may_notify,
-                               const PageNotificationHook& show, const url::Url& home) {
-  auto* notifications = new Notifications{may_notify, show};
-  g_object_set_data_full(G_OBJECT(view), "qv-page-notifications", notifications,
+void handle(WebKitWebView* view, const Notifications& decided) {
+  auto* notifications = new Notifications(decided);
+  g_object_set_data_full(G_OBJECT(view), kNotificationsKey, notifications,
                          [](gpointer data) { delete static_cast<Notifications*>(data); });
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), notifications);
   g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query_permission), notifications);
   g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), notifications);
-  seed_permissions(webkit_web_view_get_context(view), *notifications, home);
 
   const std::string script(embedded::gtk_frame_notifications_script());
   WebKitUserScript* user_script =
@@ -126,6 +124,21 @@ void handle_page_notifications(WebKitWebView* view, const NotificationHook& may_
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), user_script);
   webkit_user_script_unref(user_script);
+}
+
+}  // namespace
+
+void handle_page_notifications(WebKitWebView* view, const NotificationHook& may_notify,
+                               const PageNotificationHook& show, const url::Url& home) {
+  const Notifications notifications{may_notify, show};
+  handle(view, notifications);
+  seed_permissions(webkit_web_view_get_context(view), notifications, home);
+}
+
+void page_notifications_go_with_opener(WebKitWebView* popup, WebKitWebView* opener) {
+  const auto* opener_notifications =
+      static_cast<const Notifications*>(g_object_get_data(G_OBJECT(opener), kNotificationsKey));
+  handle(popup, opener_notifications != nullptr ? *opener_notifications : Notifications{});
 }
 
 }  // namespace qv::framework::backend

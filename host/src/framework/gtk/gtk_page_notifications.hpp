@@ -16,4 +16,7 @@ namespace qv::framework::backend {
 void handle_page_notifications(WebKitWebView* view, const NotificationHook& may_notify,
                                const PageNotificationHook& show, const url::Url& home);
 
+// A popup's pages are decided, and their notifications shown, as its opener's.
+void page_notifications_go_with_opener(WebKitWebView* popup, WebKitWebView* opener);
+
 }  // namespace qv::framework::backend
