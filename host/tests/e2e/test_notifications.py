@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Notifications of pages: the service's own pages may show them without being asked, every other
 origin (a frame from elsewhere included) is refused, and navigator.permissions says so truthfully for
-both, in the windows the page opens too. A notification appears on the desktop (a stand-in service on the test's bus) under the program's
-name and icon, and clicking it brings the window forward and tells the page. A session that starts
-its notification service on demand gets the program's notifications too."""
+both, in the windows the page opens too. A notification appears on the desktop (a stand-in service on
+the test's bus) under the program's name and icon, and clicking it brings the window forward and tells
+the page. A session that starts its notification service on demand gets the program's notifications
+too."""
 
 import json
 import re
