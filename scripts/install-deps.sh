@@ -21,6 +21,8 @@ build_pkgs=(
 run_pkgs=(
   xvfb xauth xdotool x11-utils imagemagick dbus-x11
   fonts-dejavu-core
+  # The accessibility tree read as a screen reader reads it (its bus and the Python client).
+  at-spi2-core python3-pyatspi
   # What the .deb brings for video and audio (its Depends and Recommends), so tests play what users get.
   gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   # Test clips are encoded when the tests run (H.264 comes from the "ugly" set).

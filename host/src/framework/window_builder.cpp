@@ -73,6 +73,11 @@ WindowBuilder& WindowBuilder::on_download_ended(DownloadEndedHook hook) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::on_page_notification(PageNotificationHook hook) {
+  options_.on_page_notification = std::move(hook);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::on_load_failed(LoadFailedHook hook) {
   options_.on_load_failed = std::move(hook);
   return *this;

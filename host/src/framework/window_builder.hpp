@@ -29,6 +29,7 @@ class WindowBuilder {
   WindowBuilder& on_web_process_gone(WebProcessGoneHook hook);
   WindowBuilder& on_load_failed(LoadFailedHook hook);
   WindowBuilder& on_download_ended(DownloadEndedHook hook);
+  WindowBuilder& on_page_notification(PageNotificationHook hook);
   WindowBuilder& environment(WebViewEnvironment environment);
   WindowBuilder& home_domain(std::string domain);
 

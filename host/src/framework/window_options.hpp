@@ -44,6 +44,8 @@ struct WindowOptions {
   // Told when a download of the window's pages ends (the Linux engine; the Windows runtime shows its
   // own download bar). Files go to the user's download folder either way.
   DownloadEndedHook on_download_ended;
+  // Told when a page shows a notification (the Linux engine; the Windows runtime shows its own).
+  PageNotificationHook on_page_notification;
   // Requests that may load a top-level document outside this domain are stopped before they are sent
   // and given to on_navigation, where the engine allows it (every window the page opens included);
   // empty: every load is judged by on_navigation alone.

@@ -13,6 +13,7 @@
 #include "shell/link_policy_env.hpp"
 #include "shell/link_policy_scripts.hpp"
 #include "shell/notification_policy.hpp"
+#include "shell/page_notifications.hpp"
 #include "shell/page_recovery.hpp"
 #include "url/url.hpp"
 
@@ -74,6 +75,7 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
                      return carry_out(decide_load_failure(failure));
                    })
                    .on_download_ended(&tell_download_ended)
+                   .on_page_notification(&show_page_notification)
                    .environment(main_window_environment(app.context().identity.identifier))
                    .home_domain(std::string(definition::service_domain()))
                    .build();

@@ -4,8 +4,11 @@
 #include <string_view>
 #include <utility>
 
+#include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_navigation_gate.hpp"
+#include "framework/gtk/gtk_page_notifications.hpp"
 #include "framework/gtk/gtk_webview.hpp"
+#include "framework/gtk/gtk_window_content.hpp"
 
 namespace qv::framework::backend {
 
@@ -106,9 +109,11 @@ GtkWidget* open_popup(WebKitWebView* opener, std::shared_ptr<const ViewPolicy> p
   g_object_unref(content);
   apply_view_settings(view);
   attach(view, std::move(policy), true);
+  downloads_go_with_opener(view, opener);
+  page_notifications_go_with_opener(view, opener);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), window_content(GTK_WINDOW(window), view));
   g_signal_connect(view, "ready-to-show", G_CALLBACK(on_popup_ready), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_popup_close), nullptr);
   g_signal_connect(view, "notify::title", G_CALLBACK(on_popup_title), nullptr);

@@ -10,10 +10,12 @@
 #include "framework/backend.hpp"
 #include "framework/bridge/host.hpp"
 #include "framework/gtk/gtk_downloads.hpp"
+#include "framework/gtk/gtk_page_notifications.hpp"
 #include "framework/gtk/gtk_page_recovery.hpp"
 #include "framework/gtk/gtk_state.hpp"
 #include "framework/gtk/gtk_view_policy.hpp"
 #include "framework/gtk/gtk_webview.hpp"
+#include "framework/gtk/gtk_window_content.hpp"
 
 namespace qv::framework::backend {
 
@@ -136,6 +138,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   native->view = view;
   judge_view(view, std::make_shared<const ViewPolicy>(ViewPolicy{options.on_navigation, options.on_new_window}));
   tell_downloads_to(view, options.on_download_ended);
+  handle_page_notifications(view, options.on_notification_permission, options.on_page_notification, options.address);
   native->recovery = std::make_unique<PageRecoveryWatch>(view, std::string(options.address.href()),
                                                          options.on_web_process_gone, options.on_load_failed);
   // The first load starts the engine's processes (sandbox, network, page), which then start up while
@@ -150,8 +153,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   gtk_window_set_resizable(window, options.resizable ? TRUE : FALSE);
   set_window_icon(window, services.context->default_window_icon);
   if (options.centred) centre_on_primary_monitor(window, options);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-  gtk_widget_show(GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), window_content(window, view));
 
   native->window = window;
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), native.get());

@@ -1,5 +1,6 @@
-// open_external on Linux: a named program gets the address as one argument (no shell reads it), and
-// failures carry GIO's text with the errno behind it.
+// open_external on Linux: a named program gets the address as one argument (no shell reads it) and the
+// user's environment without the program's own engine switches, and failures carry GIO's text with the
+// errno behind it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "base/program_environment.hpp"
 #include "desktop/open_external.hpp"
 
 namespace qv::desktop {
@@ -53,6 +55,18 @@ TEST_F(OpenExternalGio, NamedProgramGetsTheAddressAsOneArgument) {
   auto opened = open_external(address, recorder_.string());
   ASSERT_TRUE(opened.has_value()) << opened.error();
   EXPECT_EQ(recorded(), "1|" + address);
+}
+
+TEST_F(OpenExternalGio, TheProgramsOwnVariablesStayBehind) {
+  ::setenv("QV_TEST_USER_SWITCH", "users", 1);
+  base::add_program_variable("QV_TEST_USER_SWITCH", "programs");  // the user's value stays, and is passed on
+  base::add_program_variable("QV_TEST_ENGINE_SWITCH", "1");
+  ASSERT_STREQ(std::getenv("QV_TEST_ENGINE_SWITCH"), "1");
+  std::ofstream(recorder_) << "#!/bin/sh\nprintf '%s|%s' \"${QV_TEST_ENGINE_SWITCH-unset}\" \"$QV_TEST_USER_SWITCH\" > '"
+                           << record_.string() << "'\n";
+  auto opened = open_external("https://example.com/", recorder_.string());
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(recorded(), "unset|users");
 }
 
 TEST_F(OpenExternalGio, MissingProgramFailsWithTheErrnoText) {
