@@ -71,7 +71,7 @@ package: deps
 	cmake --workflow --preset deb
 	rm -rf build/packages/_CPack_Packages
 	cmake --preset mingw >/dev/null
-	cmake --build --preset mingw -j $(JOBS) --target qorvelan_desktop qv_msi_autostart_cleanup
+	cmake --build --preset mingw -j $(JOBS) --target qorvelan_desktop qv_msi_autostart_entry
 	scripts/package-msi.sh build/mingw build/packages
 
 # Installs, starts and removes both packages: the .deb in a throw-away dpkg root, the .msi in a fresh Wine

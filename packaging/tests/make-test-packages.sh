@@ -30,6 +30,6 @@ configure test -DQORVELAN_PACKAGE_VERSION="$next_version"
 deb_package new
 
 configure mingw -DQORVELAN_PACKAGE_VERSION="$next_version"
-cmake --build --preset mingw -j "$jobs" --target qorvelan_desktop qv_msi_autostart_cleanup qv_win32_fake_runtime
+cmake --build --preset mingw -j "$jobs" --target qorvelan_desktop qv_msi_autostart_entry qv_win32_fake_runtime
 scripts/package-msi.sh build/mingw "$out/msi/new" >/dev/null
 cp "$(find build/mingw/host/tests/windows -name fake_webview_runtime.dll)" "$out/"

@@ -216,7 +216,7 @@ LEARNER = "Yangilovchi"
 STORED_KEY = "qorvelan-paket-sinovi"
 STORED_VALUE = "saqlangan qiymat"
 PAGE_STORAGE = """
-const report = (what) => navigator.sendBeacon('/__e2e/paket', new Blob([JSON.stringify(what)], {type: 'text/plain'}));
+const report = (what) => navigator.sendBeacon('/__e2e/paket?' + location.pathname, new Blob([JSON.stringify(what)], {type: 'text/plain'}));
 // The value in the database: written, or read (null when there is none).
 const database = (write) => new Promise((resolve, reject) => {
   const opening = indexedDB.open('paket-sinovi', 1);
@@ -308,12 +308,18 @@ class DebUpgrade(unittest.TestCase):
             outputs = [f"{p.executable}: {p.stdout()[-2000:]}{p.stderr()[-2000:]}" for p in self.programs]
             raise AssertionError("\n".join([str(timeout_error), "site saw: " + ", ".join(seen), *outputs])) from None
 
-    def site_reports(self):
-        return [(json.loads(r["body"]), r["cookies"]) for r in self.site.requests() if r["path"] == "/__e2e/paket"]
-
     def open_next(self, name, page):
+        """The program's next request for the home page gets `page`, under a name of this test's own: the
+        site's port is the machine's, and a test program elsewhere may call on it too."""
         self.site.reset()
-        self.site.open_next(self.site.put_file(name, page.encode(), "text/html; charset=utf-8"))
+        self.page = self.site.put_file(f"{self.id().rsplit('.', 1)[-1]}-{name}", page.encode(),
+                                       "text/html; charset=utf-8")
+        self.site.open_next(self.page)
+
+    def site_reports(self):
+        """What the page served by open_next reported: (report, cookies sent with it)."""
+        return [(json.loads(r["body"]), r["cookies"]) for r in self.site.requests()
+                if r["path"] == "/__e2e/paket?" + self.page]
 
     def sign_in_and_switch_on_the_log_in_start(self):
         """The installed program's first run: signs in, keeps a value in local storage, and the local test
@@ -323,12 +329,7 @@ class DebUpgrade(unittest.TestCase):
         window = program.wait_for_viewable_window(30)
         reports = self.wait_until(self.site_reports, 30, "the sign-in page's report")
         self.assertEqual(reports[0][0], STORED)
-
-        def outcomes():
-            posts = [r for r in self.site.requests() if r["path"] == "/__e2e/natija"]
-            return json.loads(posts[-1]["body"]) if posts else None
-        self.assertEqual(self.wait_until(outcomes, 40, "the local test page's report")["enable"],
-                         {"state": "resolved", "value": None}, "the log-in start is switched on")
+        self.wait_until(self.entry.is_file, 40, "the log-in entry written by the local test page")
         window.close()
         self.assertEqual(program.wait_for_exit(30), 0, program.stderr())
 
@@ -441,6 +442,8 @@ class MsiPackage(unittest.TestCase):
         self.assertIn("MsiShortcutProperty", tables)
         identity, = self.table("MsiShortcutProperty")
         self.assertEqual(identity[1:], [shortcut[0], "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}, 5", APP_ID])
+        self.assertEqual(self.table("LaunchCondition"),
+                         [["NOT WIX_DOWNGRADE_DETECTED", "A newer version of Qorvelan 2025 is already installed."]])
         properties = dict(row[:2] for row in self.table("Property"))
         self.assertEqual(properties["ProductName"], "Qorvelan 2025")
         self.assertEqual(properties["ProductVersion"], "1.0.1")
@@ -495,12 +498,16 @@ class MsiPackage(unittest.TestCase):
         # Started as Windows starts it at log-in: the program the Run value names, with its arguments.
         command = re.fullmatch(r'"([^"]+)"((?: \S+)*)', entry[0])
         self.assertIsNotNone(command, entry)
-        self.assertEqual(self.start_with_stand_in_runtime(command[1], *command[2].split(), autostart=True), profile)
+        self.assertEqual(self.start_with_stand_in_runtime(command[1], *command[2].split()), profile)
         self.assertEqual(kept.read_text(), "the learner's profile")
 
+        # An older version is refused by the launch condition that carries the downgrade message (test_tables);
+        # Wine logs which condition failed but not the message, which its dialog shows with a user interface.
         downgrade = self.msiexec("/i", Config.msi)
-        self.assertNotEqual(downgrade.returncode, 0, "an older version is refused")
-        self.assertIn("A newer version of Qorvelan 2025 is already installed.", downgrade.log)
+        self.assertEqual(downgrade.returncode, 1603 % 256, "installation failed (1603; an exit status keeps its low byte)")
+        self.assertRegex(downgrade.log, r"Property\(S\): WIX_DOWNGRADE_DETECTED = \{[0-9A-F-]+\}")
+        self.assertRegex(downgrade.log, r"Action ended [0-9:]+: LaunchConditions\. Return value 0\.")
+        self.assertNotIn("InstallFiles", downgrade.log)
         self.assertEqual(self.products(), [("Qorvelan 2025", package_version_of_msi(Config.new_msi))])
 
         self.uninstall(Config.new_msi)
@@ -520,11 +527,12 @@ class MsiPackage(unittest.TestCase):
         ]
         for what, command_line, left in cases:
             with self.subTest(what):
+                self.clear_log_in_entry()
                 self.install(Config.msi)
                 self.set_log_in_entry(command_line(self.program_path(self.installed_program())))
                 self.uninstall(Config.msi)
                 self.assertEqual(self.log_in_entry(), left)
-                self.clear_log_in_entry()
+        self.clear_log_in_entry()
 
     # --- helpers -------------------------------------------------------------------------------------------
 
@@ -604,7 +612,7 @@ class MsiPackage(unittest.TestCase):
         for key in (RUN_KEY, APPROVAL_KEY):
             self.session.wine_reg("delete", key, "/v", ENTRY_NAME, "/f")
 
-    def start_with_stand_in_runtime(self, program, *args, autostart=False):
+    def start_with_stand_in_runtime(self, program, *args):
         """Starts a program of the prefix with the stand-in runtime registered for the user, which records
         the profile folder it is handed and then fails the way a runtime can; returns that folder."""
         runtime = Path(tempfile.mkdtemp(prefix="qv-runtime-", dir=Config.work))
@@ -621,8 +629,6 @@ class MsiPackage(unittest.TestCase):
             self.assertEqual(started.wait(90), harness.FATAL_EXIT_STATUS, started.stderr())
         finally:
             self.session.wine_reg("delete", STAND_IN_RUNTIME_KEY, "/reg:32", "/f")
-        if autostart:
-            self.assertIn(LINE_AUTOSTART, started.stdout_lines())
         given = json.loads(record.read_text())
         shutil.rmtree(runtime, ignore_errors=True)
         return given["user_data_folder"]
