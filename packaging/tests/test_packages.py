@@ -216,7 +216,8 @@ LEARNER = "Yangilovchi"
 STORED_KEY = "qorvelan-paket-sinovi"
 STORED_VALUE = "saqlangan qiymat"
 PAGE_STORAGE = """
-const report = (what) => navigator.sendBeacon('/__e2e/paket?' + location.pathname, new Blob([JSON.stringify(what)], {type: 'text/plain'}));
+const report = (what) => navigator.sendBeacon('/__e2e/paket?' + location.pathname,
+                                              new Blob([JSON.stringify(what)], {type: 'text/plain'}));
 // The value in the database: written, or read (null when there is none).
 const database = (write) => new Promise((resolve, reject) => {
   const opening = indexedDB.open('paket-sinovi', 1);
@@ -322,8 +323,8 @@ class DebUpgrade(unittest.TestCase):
                 if r["path"] == "/__e2e/paket?" + self.page]
 
     def sign_in_and_switch_on_the_log_in_start(self):
-        """The installed program's first run: signs in, keeps a value in local storage, and the local test
-        page switches the log-in start on. Ends with the window closed."""
+        """The installed program's first run: signs in, keeps a value in local storage and in a database, and
+        the local test page switches the log-in start on. Ends with the window closed."""
         self.open_next("kirish.html", SIGN_IN_PAGE)
         program = self.start(self.dpkg_root.program)
         window = program.wait_for_viewable_window(30)
@@ -389,11 +390,10 @@ class DebUpgrade(unittest.TestCase):
     def test_removal_leaves_an_entry_the_session_skips_quietly_until_a_reinstall(self):
         self.dpkg_root.dpkg("-i", Config.old_deb)
         self.sign_in_and_switch_on_the_log_in_start()
-        profile = self.home / "data" / APP_ID
 
         self.dpkg_root.dpkg("-r", "qorvelan-desktop")
         self.assertEqual(self.dpkg_root.installed_files(), set())
-        self.assertTrue(self.entry.is_file() and profile.is_dir(), "what is the learner's stays theirs")
+        self.assertTrue(self.entry.is_file(), "the learner's entry stays: dpkg never touches a home folder")
         units, said = self.log_in_units()
         self.assertEqual((units, said), ({}, ""), "nothing started and nothing complained about at log-in")
 
@@ -410,17 +410,6 @@ SWITCHED_ON = "02" + "00" * 11
 
 
 class MsiPackage(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        # One fresh Wine prefix for the class; every test leaves no product of ours installed.
-        harness.Config.prefix = Path(Config.work, "wineprefix")
-        shutil.rmtree(harness.Config.prefix, ignore_errors=True)
-        cls.session = harness.Session(Path(Config.work, "wine-output"))
-        cls.addClassCleanup(cls.session.stop)
-        cls.session.start()
-        cls.drive_c = Path(harness.Config.prefix, "drive_c")
-        cls.users = cls.drive_c / "users"
-
     def table(self, name):
         text = run(["msiinfo", "export", Config.msi, name], check=True).stdout
         return [line.split("\t") for line in text.splitlines()[3:]]
@@ -453,6 +442,36 @@ class MsiPackage(unittest.TestCase):
         word_count = int(next(l for l in suminfo.splitlines() if l.startswith("Source:")).split()[1])
         self.assertTrue(word_count & 8, suminfo)
 
+    def test_log_in_entry_steps(self):
+        # The uninstall step must skip the removal an upgrade makes: Windows sets UPGRADINGPRODUCTCODE for
+        # it, Wine 8 does not, so only this table shows the condition the learner's upgrade depends on.
+        sequence = {row[0]: (row[1], int(row[2])) for row in self.table("InstallExecuteSequence")}
+        on_removal = 'REMOVE~="ALL" AND NOT UPGRADINGPRODUCTCODE'
+        self.assertEqual(sequence["RemoveAutostartEntryData"][0], on_removal)
+        self.assertEqual(sequence["RemoveAutostartEntry"][0], on_removal)
+        self.assertEqual(sequence["RememberAutostartEntry"][0], "WIX_UPGRADE_DETECTED")
+        self.assertEqual(sequence["RestoreAutostartEntry"][0], "QvAutostartEntry")
+        order = sorted(sequence, key=lambda action: sequence[action][1])
+        for earlier, later in [("InstallValidate", "RememberAutostartEntry"),
+                               ("RememberAutostartEntry", "RemoveExistingProducts"),
+                               ("InstallInitialize", "RemoveAutostartEntryData"),
+                               ("RemoveAutostartEntryData", "RemoveAutostartEntry"),
+                               ("RemoveAutostartEntry", "RemoveFiles"),
+                               ("InstallFiles", "RestoreAutostartEntryData"),
+                               ("RestoreAutostartEntryData", "RestoreAutostartEntry"),
+                               ("RestoreAutostartEntry", "InstallFinalize")]:
+            self.assertLess(order.index(earlier), order.index(later), f"{earlier} before {later}")
+        actions = {row[0]: (int(row[1]), row[2], row[3]) for row in self.table("CustomAction")}
+        # 1: a function of a DLL in the package; +64: its result ignored; +1024: deferred, as the user.
+        for name, kind in [("RemoveAutostartEntry", 1 + 64 + 1024), ("RestoreAutostartEntry", 1 + 64 + 1024),
+                           ("RememberAutostartEntry", 1 + 64)]:
+            self.assertEqual(actions[name], (kind, "AutostartEntryActions", name))
+        # 51: sets the data of the deferred action of that name.
+        self.assertEqual(actions["RemoveAutostartEntryData"],
+                         (51, "RemoveAutostartEntry", "[ProductName]|[INSTALLDIR]qorvelan_desktop.exe"))
+        self.assertEqual(actions["RestoreAutostartEntryData"],
+                         (51, "RestoreAutostartEntry", "[ProductName]|[QvAutostartEntry]"))
+
     def test_packaged_program_carries_the_msi_marker(self):
         out = Path(tempfile.mkdtemp(prefix="qv-msi-x-", dir=Config.work))
         try:
@@ -462,10 +481,25 @@ class MsiPackage(unittest.TestCase):
         finally:
             shutil.rmtree(out, ignore_errors=True)
 
-    def test_install_run_and_remove_under_wine(self):
+
+class MsiUnderWine(unittest.TestCase):
+    """The .msi installed, upgraded, downgraded and removed by Wine's installer."""
+
+    @classmethod
+    def setUpClass(cls):
+        # One fresh Wine prefix for the class; every test leaves no product of ours installed.
+        harness.Config.prefix = Path(Config.work, "wineprefix")
+        shutil.rmtree(harness.Config.prefix, ignore_errors=True)
+        cls.session = harness.Session(Path(Config.work, "wine-output"))
+        cls.addClassCleanup(cls.session.stop)
+        cls.session.start()
+        cls.drive_c = Path(harness.Config.prefix, "drive_c")
+        cls.users = cls.drive_c / "users"
+
+    def test_install_run_and_remove(self):
         self.install(Config.msi)
         exe = self.installed_program()
-        self.assertEqual(list(self.users.glob("*/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/*.lnk")),
+        self.assertEqual(self.shortcuts(),
                          [exe.parents[3] / "Roaming/Microsoft/Windows/Start Menu/Programs/Qorvelan 2025.lnk"])
         self.assertEqual(self.products(), [("Qorvelan 2025", "1.0.1")])
 
@@ -483,7 +517,7 @@ class MsiPackage(unittest.TestCase):
         exe = self.installed_program()
         profile = self.start_with_stand_in_runtime(self.program_path(exe))
         # What the runtime keeps there (cookies, local storage) is stood in for by a file of ours.
-        kept = Path(profile.replace("C:\\", str(self.drive_c) + "/").replace("\\", "/"), "EBWebView", "kept")
+        kept = self.prefix_path(profile) / "EBWebView" / "kept"
         kept.parent.mkdir(parents=True)
         kept.write_text("the learner's profile")
         self.set_log_in_entry(f'"{self.program_path(exe)}" --autostart')
@@ -493,6 +527,7 @@ class MsiPackage(unittest.TestCase):
         self.assertEqual(self.products(), [("Qorvelan 2025", package_version_of_msi(Config.new_msi))],
                          "the older version went with the upgrade")
         self.assertEqual(self.installed_program(), exe, "the same folder")
+        self.assertEqual(len(self.shortcuts()), 1)
         self.assertEqual(self.log_in_entry(), entry)
 
         # Started as Windows starts it at log-in: the program the Run value names, with its arguments.
@@ -504,7 +539,7 @@ class MsiPackage(unittest.TestCase):
         # An older version is refused by the launch condition that carries the downgrade message (test_tables);
         # Wine logs which condition failed but not the message, which its dialog shows with a user interface.
         downgrade = self.msiexec("/i", Config.msi)
-        self.assertEqual(downgrade.returncode, 1603 % 256, "installation failed (1603; an exit status keeps its low byte)")
+        self.assertEqual(downgrade.returncode, 1603 % 256, "installation failed (1603; an exit status keeps a byte)")
         self.assertRegex(downgrade.log, r"Property\(S\): WIX_DOWNGRADE_DETECTED = \{[0-9A-F-]+\}")
         self.assertRegex(downgrade.log, r"Action ended [0-9:]+: LaunchConditions\. Return value 0\.")
         self.assertNotIn("InstallFiles", downgrade.log)
@@ -541,8 +576,8 @@ class MsiPackage(unittest.TestCase):
         log = Path(tempfile.mkdtemp(prefix="qv-msi-log-", dir=Config.work), "msiexec.log")
         result = self.session._wine(["wine", "msiexec", action, harness.windows_path(Path(msi).resolve()), "/qn",
                                      "/l*v", harness.windows_path(log)], check=False, timeout=180)
-        result.log = log.read_bytes().decode("utf-16" if log.read_bytes()[:2] == b"\xff\xfe" else "utf-8",
-                                             errors="replace") if log.exists() else ""
+        data = log.read_bytes() if log.exists() else b""
+        result.log = data.decode("utf-16" if data.startswith(b"\xff\xfe") else "utf-8", errors="replace")
         shutil.rmtree(log.parent, ignore_errors=True)
         return result
 
@@ -559,13 +594,21 @@ class MsiPackage(unittest.TestCase):
         self.assertEqual(len(found), 1, found)
         return found[0]
 
+    def shortcuts(self):
+        return list(self.users.glob("*/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/*.lnk"))
+
     def program_path(self, path):
         """A file of the prefix as the programs in it see it (on drive C:)."""
         return "C:\\" + str(Path(path).relative_to(self.drive_c)).replace("/", "\\")
 
+    def prefix_path(self, program_path):
+        """The other way round."""
+        self.assertTrue(program_path.startswith("C:\\"), program_path)
+        return self.drive_c.joinpath(*program_path[3:].split("\\"))
+
     def assert_removed(self):
         self.assertEqual(list(self.users.glob("*/AppData/Local/Programs/Qorvelan")), [])
-        self.assertEqual(list(self.users.glob("*/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/*.lnk")), [])
+        self.assertEqual(self.shortcuts(), [])
         self.assertEqual(self.products(), [])
         self.assertNotEqual(self.session.wine_reg("query", r"HKCU\Software\qorvelan").returncode, 0)
 

@@ -256,7 +256,8 @@ extern "C" __declspec(dllexport) UINT __stdcall RestoreAutostartEntry(MSIHANDLE 
   }
   if (!switch_bytes.empty() && !value_exists(kApprovalKey, name)) {
     const LSTATUS status = write_value(kApprovalKey, name, REG_BINARY, switch_bytes.data(), switch_bytes.size());
-    log(install, status == ERROR_SUCCESS ? L"switch put back" : L"switch not put back: error " + std::to_wstring(status));
+    log(install,
+        status == ERROR_SUCCESS ? L"switch put back" : L"switch not put back: error " + std::to_wstring(status));
   }
   return ERROR_SUCCESS;
 }
