@@ -571,15 +571,32 @@ class MsiUnderWine(unittest.TestCase):
 
     # --- helpers -------------------------------------------------------------------------------------------
 
-    def msiexec(self, action, msi):
-        """msiexec without a user interface; the result carries the installer's log."""
-        log = Path(tempfile.mkdtemp(prefix="qv-msi-log-", dir=Config.work), "msiexec.log")
-        result = self.session._wine(["wine", "msiexec", action, harness.windows_path(Path(msi).resolve()), "/qn",
-                                     "/l*v", harness.windows_path(log)], check=False, timeout=180)
-        data = log.read_bytes() if log.exists() else b""
-        result.log = data.decode("utf-16" if data.startswith(b"\xff\xfe") else "utf-8", errors="replace")
-        shutil.rmtree(log.parent, ignore_errors=True)
-        return result
+    def msiexec(self, action, msi, patience=120):
+        """msiexec without a user interface; the result carries the installer's log.
+
+        On a busy machine Wine's installer now and then stops for good at the start of the first custom action
+        it runs from the package's DLL (twice in some forty runs, never in a hundred runs alone), presumably
+        the way Wine now and then fails to start a process (see test-windows in the Makefile): it runs custom
+        actions in a process of their own. A run that has not ended in `patience` seconds is ended with the
+        prefix's processes and started once more."""
+        for attempt in (1, 2):
+            log = Path(tempfile.mkdtemp(prefix="qv-msi-log-", dir=Config.work), "msiexec.log")
+            try:
+                result = self.session._wine(["wine", "msiexec", action, harness.windows_path(Path(msi).resolve()),
+                                             "/qn", "/l*v", harness.windows_path(log)], check=False, timeout=patience)
+            except subprocess.TimeoutExpired:
+                if attempt == 2:
+                    raise
+                last = read_installer_log(log).splitlines()[-1:]
+                print(f"\n[package tests] msiexec {action} did not end in {patience} s (log ends: {last}); "
+                      "ending Wine's processes and running it again", file=sys.stderr)
+                self.session._wine(["wineserver", "-k"], check=False)
+                continue
+            finally:
+                text = read_installer_log(log)
+                shutil.rmtree(log.parent, ignore_errors=True)
+            result.log = text
+            return result
 
     def install(self, msi):
         result = self.msiexec("/i", msi)
@@ -675,6 +692,11 @@ class MsiUnderWine(unittest.TestCase):
         given = json.loads(record.read_text())
         shutil.rmtree(runtime, ignore_errors=True)
         return given["user_data_folder"]
+
+
+def read_installer_log(path):
+    data = path.read_bytes() if path.exists() else b""
+    return data.decode("utf-16" if data.startswith(b"\xff\xfe") else "utf-8", errors="replace")
 
 
 def package_version_of_msi(path):
