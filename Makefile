@@ -70,11 +70,18 @@ package: deps
 	cmake --workflow --preset deb
 	rm -rf build/packages/_CPack_Packages
 	cmake --preset mingw >/dev/null
-	cmake --build --preset mingw -j $(JOBS) --target qorvelan_desktop
+	cmake --build --preset mingw -j $(JOBS) --target qorvelan_desktop qv_msi_autostart_entry
 	scripts/package-msi.sh build/mingw build/packages
 
-# Installs and removes both packages: the .deb in a throw-away dpkg root, the .msi in a fresh Wine prefix.
+# Installs, starts and removes both packages: the .deb in a throw-away dpkg root, the .msi in a fresh Wine
+# prefix; then upgrades, downgrades and removes them as learners meet them, with test packages of the
+# version after the shipped one (see packaging/tests/make-test-packages.sh).
+UPGRADE_VERSION ?= 1.0.2
 test-packages: package
 	rm -rf build/packages-test
+	packaging/tests/make-test-packages.sh build/packages-test/packages $(UPGRADE_VERSION)
 	/usr/bin/python3 packaging/tests/test_packages.py --deb build/packages/qorvelan-desktop_*.deb \
-	  --msi build/packages/qorvelan-desktop_*_x64.msi --work build/packages-test
+	  --msi build/packages/qorvelan-desktop_*_x64.msi \
+	  --upgrade-debs build/packages-test/packages/deb/old/*.deb build/packages-test/packages/deb/new/*.deb \
+	  --upgrade-msi build/packages-test/packages/msi/new/*.msi \
+	  --fake-runtime build/packages-test/packages/fake_webview_runtime.dll --work build/packages-test/work

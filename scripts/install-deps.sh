@@ -43,8 +43,9 @@ if ! command -v node >/dev/null 2>&1; then page_test_pkgs+=(nodejs); fi
 if ! command -v npm >/dev/null 2>&1; then page_test_pkgs+=(npm); fi
 
 # Packages users install (make package, make test-packages): dpkg-shlibdeps and file (CPack finds the
-# programs to pass to dpkg-shlibdeps with it), validators, the MSI builder.
-package_pkgs=(dpkg-dev file desktop-file-utils appstream msitools wixl)
+# programs to pass to dpkg-shlibdeps with it), validators, the MSI builder; and how a session reads a
+# log-in entry: systemd's autostart generator and GLib's launcher (gio).
+package_pkgs=(dpkg-dev file desktop-file-utils appstream msitools wixl systemd libglib2.0-bin)
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}" "${page_test_pkgs[@]}" "${package_pkgs[@]}")
 if [ "${1:-}" != "--no-windows" ]; then
