@@ -38,14 +38,16 @@ test-windows:
 	cmake --workflow --preset mingw
 	scripts/with-wine-prefix.sh build/mingw/wineprefix ctest --preset mingw -j $(JOBS)
 
-# Benchmarks (never part of the tests): ratios against reference programs measured in the same run.
+# Benchmarks (never part of the tests): ratios against reference programs measured in the same rounds.
 # The program under bench has the bench's loopback page server as its service, hence its own optimised
 # build folder (all bench programs are built there). The peer pywebview (its GTK backend named
 # explicitly, so apt does not pick its Qt alternative) and gnuplot are installed here, for the bench only.
+# The bench's statistics are checked first (a second or so).
 BENCH_BUILD ?= build/bench
 ROUNDS ?= 15
 bench: deps
 	apt-get install -y --no-install-recommends gir1.2-gtk-3.0 gir1.2-webkit2-4.0 python3-gi python3-gi-cairo python3-webview gnuplot-nox >/dev/null
+	/usr/bin/python3 bench/startup/test_stats.py
 	cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target qorvelan_desktop bench_floor bench_raw_echo bench_url_parse
 	cmake --preset bench-engine-rendering -B $(BENCH_BUILD)-engine-rendering >/dev/null
