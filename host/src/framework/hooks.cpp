@@ -8,8 +8,11 @@
 
 namespace qv::framework {
 
-void refuse_unreadable_address(std::string_view address) {
-  base::write_line(base::Stream::err, "Refused an address that cannot be read: '" + std::string(address) + "'");
+void refuse_unreadable_address(UnreadableRequest request, std::optional<std::string_view> address) {
+  const std::string shown = address ? "'" + std::string(*address) + "'" : std::string("(the web view gave none)");
+  base::write_line(base::Stream::err, request == UnreadableRequest::navigation
+                                          ? "Stopped a navigation to an address the program cannot read: " + shown
+                                          : "Refused a new window for an address the program cannot read: " + shown);
 }
 
 void after_event(std::function<void()> work) {

@@ -105,8 +105,10 @@ using DownloadEndedHook = std::function<void(const DownloadEnd&)>;
 using PageNotificationHook = std::function<void(const PageNotification&, std::function<void()> clicked)>;
 
 // An address the program's URL parser cannot read proves nothing about where it leads: a window never
-// loads it, never opens a window for it and never hands it on. Writes the one failure line that says so.
-void refuse_unreadable_address(std::string_view address);
+// loads it, never opens a window for it and never hands it on. Writes the one failure line that says so,
+// the same on every platform. `address` is nullopt when the web view gave no text at all.
+enum class UnreadableRequest { navigation, new_window };
+void refuse_unreadable_address(UnreadableRequest request, std::optional<std::string_view> address);
 
 // Runs `work` on the loop thread once the engine's event being handled has been answered; such work
 // runs in the order given. For what a hook decides but must not do inside the engine's handler, which

@@ -42,7 +42,7 @@ bool allows(const JudgedView& judged, WebKitWebView* view, std::string_view uri)
   if (!judged.policy->on_navigation) return true;
   const auto address = url::parse(uri);
   if (!address) {
-    refuse_unreadable_address(uri);
+    refuse_unreadable_address(UnreadableRequest::navigation, uri);
   } else if (judged.policy->on_navigation(*address)) {
     return true;
   }
@@ -127,7 +127,8 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const auto address = url::parse(uri != nullptr ? uri : "");
   if (!address) {
-    refuse_unreadable_address(uri != nullptr ? uri : "");
+    refuse_unreadable_address(UnreadableRequest::new_window,
+                              uri != nullptr ? std::optional<std::string_view>(uri) : std::nullopt);
     return nullptr;
   }
   if (!judged.policy->on_new_window || judged.policy->on_new_window(*address) != NewWindowAnswer::allow) return nullptr;
