@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "framework/gtk/gtk_present.hpp"
+
 namespace qv::embedded {
 std::string_view gtk_frame_notifications_script();  // gtk/scripts/frame_notifications.js
 }  // namespace qv::embedded
@@ -73,10 +75,7 @@ gboolean on_show_notification(WebKitWebView* view, WebKitNotification* notificat
     auto* shown_in = static_cast<WebKitWebView*>(g_weak_ref_get(&clicked->view));
     if (shown_in == nullptr) return;  // its window is gone
     GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(shown_in));
-    if (gtk_widget_is_toplevel(window)) {
-      gtk_widget_show(window);
-      gtk_window_present_with_time(GTK_WINDOW(window), GDK_CURRENT_TIME);
-    }
+    if (gtk_widget_is_toplevel(window)) present_now(GTK_WINDOW(window));
     webkit_notification_clicked(clicked->notification);
     g_object_unref(shown_in);
   });
@@ -89,6 +88,9 @@ void seed_permissions(WebKitWebContext* context, const Notifications& notificati
   static bool seeded = false;  // one context per process; its first window decides
   if (seeded) return;
   seeded = true;
+  // The engine aborts on an opaque origin in this list (local content's own scheme has one); such a
+  // home is decided when it asks, like any other origin.
+  if (home.scheme() != "http" && home.scheme() != "https") return;
   const std::string origin = home.origin();
   const bool may = allowed(notifications, origin.c_str());
   struct Seed {

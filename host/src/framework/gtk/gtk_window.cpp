@@ -12,6 +12,7 @@
 #include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_page_notifications.hpp"
 #include "framework/gtk/gtk_page_recovery.hpp"
+#include "framework/gtk/gtk_present.hpp"
 #include "framework/gtk/gtk_state.hpp"
 #include "framework/gtk/gtk_view_policy.hpp"
 #include "framework/gtk/gtk_webview.hpp"
@@ -176,7 +177,7 @@ tl::expected<void, std::string> focus_window(NativeWindow& native) {
   if (!gtk_widget_get_visible(widget) || gtk_window_is_active(native.window)) return {};
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
   if (gdk_window != nullptr && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0) return {};
-  gtk_window_present_with_time(native.window, GDK_CURRENT_TIME);
+  present_now(native.window);
   return {};
 }
 
