@@ -32,21 +32,22 @@ test-linux:
 	cmake --workflow --preset test
 
 # The workflow configures and builds; the tests run inside one warm Wine prefix, which a workflow's
-# test step cannot be wrapped in, so that step stays here. The mingw test preset runs a failed test once
-# more: Wine now and then fails to start a process at all (no output, within milliseconds); a real
-# failure fails twice.
+# test step cannot be wrapped in, so that step stays here. A test that ran and failed fails; only a
+# process Wine never started is started once more (scripts/wine-run.sh), and the run lists each one.
 test-windows:
 	cmake --workflow --preset mingw
 	scripts/with-wine-prefix.sh build/mingw/wineprefix ctest --preset mingw -j $(JOBS)
 
-# Benchmarks (never part of the tests): ratios against reference programs measured in the same run.
+# Benchmarks (never part of the tests): ratios against reference programs measured in the same rounds.
 # The program under bench has the bench's loopback page server as its service, hence its own optimised
 # build folder (all bench programs are built there). The peer pywebview (its GTK backend named
 # explicitly, so apt does not pick its Qt alternative) and gnuplot are installed here, for the bench only.
+# The bench's statistics are checked first (a second or so).
 BENCH_BUILD ?= build/bench
 ROUNDS ?= 15
 bench: deps
 	apt-get install -y --no-install-recommends gir1.2-gtk-3.0 gir1.2-webkit2-4.0 python3-gi python3-gi-cairo python3-webview gnuplot-nox >/dev/null
+	/usr/bin/python3 bench/startup/test_stats.py
 	cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target qorvelan_desktop bench_floor bench_raw_echo bench_url_parse
 	cmake --preset bench-engine-rendering -B $(BENCH_BUILD)-engine-rendering >/dev/null
@@ -71,11 +72,18 @@ package: deps
 	cmake --workflow --preset deb
 	rm -rf build/packages/_CPack_Packages
 	cmake --preset mingw >/dev/null
-	cmake --build --preset mingw -j $(JOBS) --target qorvelan_desktop
+	cmake --build --preset mingw -j $(JOBS) --target qorvelan_desktop qv_msi_autostart_entry
 	scripts/package-msi.sh build/mingw build/packages
 
-# Installs and removes both packages: the .deb in a throw-away dpkg root, the .msi in a fresh Wine prefix.
+# Installs, starts and removes both packages: the .deb in a throw-away dpkg root, the .msi in a fresh Wine
+# prefix; then upgrades, downgrades and removes them as learners meet them, with test packages of the
+# version after the shipped one (see packaging/tests/make-test-packages.sh).
+UPGRADE_VERSION ?= 1.0.2
 test-packages: package
 	rm -rf build/packages-test
+	packaging/tests/make-test-packages.sh build/packages-test/packages $(UPGRADE_VERSION)
 	/usr/bin/python3 packaging/tests/test_packages.py --deb build/packages/qorvelan-desktop_*.deb \
-	  --msi build/packages/qorvelan-desktop_*_x64.msi --work build/packages-test
+	  --msi build/packages/qorvelan-desktop_*_x64.msi \
+	  --upgrade-debs build/packages-test/packages/deb/old/*.deb build/packages-test/packages/deb/new/*.deb \
+	  --upgrade-msi build/packages-test/packages/msi/new/*.msi \
+	  --fake-runtime build/packages-test/packages/fake_webview_runtime.dll --work build/packages-test/work

@@ -21,6 +21,8 @@ build_pkgs=(
 run_pkgs=(
   xvfb xauth xdotool x11-utils imagemagick dbus-x11
   fonts-dejavu-core
+  # The accessibility tree read as a screen reader reads it (its bus and the Python client).
+  at-spi2-core python3-pyatspi
   # What the .deb brings for video and audio (its Depends and Recommends), so tests play what users get.
   gstreamer1.0-libav gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   # Test clips are encoded when the tests run (H.264 comes from the "ugly" set).
@@ -41,8 +43,9 @@ if ! command -v node >/dev/null 2>&1; then page_test_pkgs+=(nodejs); fi
 if ! command -v npm >/dev/null 2>&1; then page_test_pkgs+=(npm); fi
 
 # Packages users install (make package, make test-packages): dpkg-shlibdeps and file (CPack finds the
-# programs to pass to dpkg-shlibdeps with it), validators, the MSI builder.
-package_pkgs=(dpkg-dev file desktop-file-utils appstream msitools wixl)
+# programs to pass to dpkg-shlibdeps with it), validators, the MSI builder; and how a session reads a
+# log-in entry: systemd's autostart generator and GLib's launcher (gio).
+package_pkgs=(dpkg-dev file desktop-file-utils appstream msitools wixl systemd libglib2.0-bin)
 
 want=("${build_pkgs[@]}" "${run_pkgs[@]}" "${page_test_pkgs[@]}" "${package_pkgs[@]}")
 if [ "${1:-}" != "--no-windows" ]; then

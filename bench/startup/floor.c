@@ -1,21 +1,56 @@
 /* The floor: the engine alone. One GTK window, one web view, one URL from the command line; no
- * scripts, no message handlers, no policy. Whatever the program costs beyond this is ours. */
+ * scripts, no message handlers, no policy. Whatever the program costs beyond this is ours.
+ *
+ *   bench_floor [--sandbox] [--no-gl] URL
+ *
+ * The two switches make it the engine's own limit on a machine: the floor with the engine settings the
+ * program chooses there, set the same way the program sets them.
+ *   --sandbox  the web process runs in the engine's sandbox
+ *   --no-gl    pages are composited without GL: the hardware-acceleration policy "never", and the
+ *              engine's buffer-sharing renderer switched off by its documented environment variable
+ *              (before the engine is loaded, keeping a value already set) */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 int main(int argc, char **argv) {
-  gtk_init(&argc, &argv);
-  if (argc != 2) {
-    g_printerr("usage: %s URL\n", argv[0]);
+  gboolean sandbox = FALSE;
+  gboolean no_gl = FALSE;
+  const char *url = NULL;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "--sandbox") == 0) {
+      sandbox = TRUE;
+    } else if (strcmp(argv[i], "--no-gl") == 0) {
+      no_gl = TRUE;
+    } else if (url == NULL && argv[i][0] != '-') {
+      url = argv[i];
+    } else {
+      url = NULL;
+      break;
+    }
+  }
+  if (url == NULL) {
+    fprintf(stderr, "usage: %s [--sandbox] [--no-gl] URL\n", argv[0]);
     return 2;
   }
+  if (no_gl) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+  gtk_init(NULL, NULL);
+
+  if (sandbox) webkit_web_context_set_sandbox_enabled(webkit_web_context_get_default(), TRUE);
   GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   /* The program's own window size: every contender lays out and paints the same area. */
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
   GtkWidget *view = webkit_web_view_new();
+  if (no_gl) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   gtk_container_add(GTK_CONTAINER(window), view);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argv[1]);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
   gtk_widget_show_all(window);
   gtk_main();
   return 0;

@@ -1,59 +1,82 @@
 #!/usr/bin/python3
-"""Start-up and memory bench: the program against the floor (the engine alone) and the peers.
+"""Start-up, memory and hand-over bench: the program against the floor (the engine alone), the engine's
+own limit on this machine, and the peers.
 
     /usr/bin/python3 bench/startup/run.py --ours BUILD/qorvelan_desktop --floor BUILD/bench_floor \
-        [--rounds 10] [--out bench/results]
+        [--rounds 15] [--out bench/results] [...]
 
-Starts its own Xvfb, session bus and a loopback server for host/tests/site/www/bench.html on the port
-the bench build of the program was configured with (http://localhost:47381). Every window is 1200x800,
-the program's own size. Rounds are interleaved (floor, ours, ours without the web process sandbox,
-chromium, pywebview, then ours, ..., floor) so machine noise and the order weigh on all alike. The
-run without the sandbox is there for reference: it shows what the sandbox costs; so is the program built
-to keep the engine's GL rendering path (--ours-engine-rendering), which shows what the machine's rendering
-choice saves. Per run:
+Starts its own Xvfb, session bus and a loopback page server on the port the bench build of the program
+was configured with (http://localhost:47381). Every window is 1200x800, the program's own size.
 
-  start-up  wall clock at exec -> server receives the page's load-event report (ms)
-  PSS       sum of /proc/<pid>/smaps_rollup Pss over the started process and all its descendants,
-            read SETTLE_S after the load report (KiB)
+One unmeasured start of the program first shows which rendering path it takes on this machine. The
+engine's own limit is the floor started with the program's engine settings: --no-gl where the program
+composites without GL, and --sandbox (the program always keeps the web process sandbox on).
 
-Prints a markdown table of medians and ratios to the floor, writes it to OUT/latest.md, and draws
-OUT/ratios.png with gnuplot when it is installed.
+Rounds are interleaved (floor, the limit, ours, ..., each round starting one contender later), so the
+machine's other work and the order weigh on all alike, and ratios are taken within each round. Per run:
+
+  start-up       wall clock at exec -> server receives the page's load-event report (ms)
+  PSS            sum of /proc/<pid>/smaps_rollup Pss over the started process and its descendants,
+                 read SETTLE_S after the load report (KiB)
+  second launch  ours only, after its PSS: the input focus taken away from its window, the program
+                 started again with the same profile; exec -> the running window viewable and holding
+                 the focus (ms)
+
+Then LESSON_RUNS long lessons each for the floor, the limit and ours (PSS once the first of two lesson
+pages with pictures is on screen, and again after the window has gone between them LESSON_STEPS times),
+the page bridge against the engine's raw echo, and the URL parser against Node's. Prints the tables,
+writes them to OUT/latest.md and draws OUT/ratios.png with gnuplot when it is installed.
 """
 
 import argparse
 import contextlib
+import html
 import json
 import os
-import platform
 import shutil
 import signal
-import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parents[1]
 sys.path.insert(0, str(ROOT / "host" / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "host" / "tests" / "site"))
 import harness  # noqa: E402  (Xvfb, session bus, child setup)
 import serve  # noqa: E402  (the dual-stack loopback listeners)
 
+import focus  # noqa: E402
+import pictures  # noqa: E402
+import report  # noqa: E402
+
 WWW = ROOT / "host" / "tests" / "site" / "www"
-LOAD_PAGE = WWW / "bench.html"
-RTT_PAGE = WWW / "bench-bridge.html"
+LESSON = HERE / "pages"
+PAGES = {"startup": WWW / "bench.html", "rtt": WWW / "bench-bridge.html"}
 RTT_RUNS = 7
 PORT = 47381
 SETTLE_S = 1.0
 LOAD_TIMEOUT_S = 60.0
+# The program's engine settings where it composites without GL (seen in its engine processes' environment).
+NO_GL_SWITCH = b"WEBKIT_DISABLE_DMABUF_RENDERER=1"
+FOCUS_AWAY_S = 0.3
+HAND_OVER_TIMEOUT_S = 30.0
+LESSON_RUNS = 3
+LESSON_STEPS = 200
+LESSON_SETTLE_S = 3.0
+WALK_TIMEOUT_S = 900.0
+NO_STORE = "no-store"
+CACHED = "max-age=86400"  # pictures, style and script, as a site serves them
 
 
 # --- the bench page server --------------------------------------------------------------------------------
 
 class Reports:
-    """Reports the bench pages sent (load events, round-trip times), each with its receive time."""
+    """Reports the bench pages sent (load events, round-trip times, lesson steps), each with its receive time."""
 
     def __init__(self):
         self._cond = threading.Condition()
@@ -81,20 +104,50 @@ class Reports:
                 self._cond.wait(min(remaining, 0.2))
 
 
-def start_page_server(reports, served):
-    """Serves served["page"] (bytes) at every path; the program's home address is fixed at build time."""
+class Site:
+    """What the server answers: in "startup" and "rtt" one bench page at every path (the program's home
+    address is fixed at build time); in "lesson" the two lesson pages, their pictures, style and script.
+    GET /__bench/walk is held until `walk` is set: the lesson's first page waits there to be measured."""
 
+    def __init__(self):
+        self.kind = "startup"
+        self.walk = threading.Event()
+        self._pages = {kind: path.read_bytes() for kind, path in PAGES.items()}
+        self._lesson_files = None
+
+    def show(self, kind):
+        if kind == "lesson" and self._lesson_files is None:
+            self._lesson_files = {path: (data, "image/png") for path, data in pictures.lesson_pictures().items()}
+            self._lesson_files["/dars.css"] = ((LESSON / "dars.css").read_bytes(), "text/css; charset=utf-8")
+            self._lesson_files["/dars.js"] = ((LESSON / "dars.js").read_bytes(), "text/javascript; charset=utf-8")
+        self.kind = kind
+
+    def respond(self, path, query):
+        """(body, content type, Cache-Control) or None for "not found"."""
+        if path.startswith("/favicon"):
+            return None
+        if self.kind != "lesson":
+            return self._pages[self.kind], "text/html; charset=utf-8", NO_STORE
+        if path in self._lesson_files:
+            return *self._lesson_files[path], CACHED
+        step = urllib.parse.parse_qs(query).get("qadam", ["0"])[0]
+        page = (LESSON / ("dars-2.html" if path.startswith("/dars-2") else "dars-1.html")).read_text()
+        page = page.replace("{{STEPS}}", str(LESSON_STEPS)).replace("{{STEP}}", html.escape(step))
+        return page.encode(), "text/html; charset=utf-8", NO_STORE
+
+
+def start_page_server(reports, site):
     class Handler(serve.http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
         def log_message(self, *args):
             pass
 
-        def _send(self, status, body=b"", content_type="text/html; charset=utf-8"):
+        def _send(self, status, body=b"", content_type="text/html; charset=utf-8", cache=NO_STORE):
             self.send_response(status)
             self.send_header("Content-Type", content_type)
             self.send_header("Content-Length", str(len(body)))
-            self.send_header("Cache-Control", "no-store")
+            self.send_header("Cache-Control", cache)
             self.end_headers()
             if self.command != "HEAD":
                 self.wfile.write(body)
@@ -109,9 +162,14 @@ def start_page_server(reports, served):
             self._send(204)
 
         def do_GET(self):
-            if self.path.startswith("/favicon"):
+            path, _, query = self.path.partition("?")
+            if path == "/__bench/walk":
+                site.walk.wait(WALK_TIMEOUT_S)
+                return self._send(204)
+            found = site.respond(path, query)
+            if found is None:
                 return self._send(404)
-            self._send(200, served["page"])
+            self._send(200, *found)
 
         do_HEAD = do_GET
 
@@ -139,6 +197,13 @@ def pss_kib(pid):
     return 0
 
 
+def environment_holds(pid, entry):
+    try:
+        return entry in Path(f"/proc/{pid}/environ").read_bytes().split(b"\0")
+    except OSError:
+        return False
+
+
 def stop_tree(proc):
     """Ends the started process and every descendant (some start their own sessions), by pid."""
     pids = process_tree(proc.pid)
@@ -148,167 +213,294 @@ def stop_tree(proc):
             os.kill(pid, signal.SIGKILL)
 
 
+# --- the machine the contenders run on, and one run ---------------------------------------------------
+
+class Machine:
+    """The private display, session bus and page server every run shares."""
+
+    def __init__(self):
+        self.reports = Reports()
+        self.site = Site()
+        try:
+            self._servers = start_page_server(self.reports, self.site)
+        except OSError as error:
+            sys.exit(f"bench: cannot listen on port {PORT}: {error}")
+        self._run_dir = Path(tempfile.mkdtemp(prefix="qv-bench-"))
+        self.xvfb = harness.Xvfb(self._run_dir)
+        self.bus = harness.SessionBus(self._run_dir)
+        self.focus = focus.FocusWatch(self.xvfb.display)
+
+    def environment(self, home):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "WAYLAND_", "DBUS_", "GDK_", "GTK_", "WEBKIT_"))}
+        env.update({
+            "DISPLAY": self.xvfb.display, "HOME": str(home), "XDG_RUNTIME_DIR": str(home / "run"),
+            "XDG_DATA_HOME": str(home / "data"), "XDG_CACHE_HOME": str(home / "cache"),
+            "XDG_CONFIG_HOME": str(home / "config"), "DBUS_SESSION_BUS_ADDRESS": self.bus.address,
+            "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
+        })
+        return env
+
+    def stop(self):
+        self.focus.close()
+        self.bus.stop()
+        self.xvfb.stop()
+        for server in self._servers:
+            server.shutdown()
+            server.server_close()
+        shutil.rmtree(self._run_dir, ignore_errors=True)
+
+
+class Launch:
+    """One started process with its home (so its profile) and its output in home/<log_name>."""
+
+    def __init__(self, machine, argv, home, log_name="output.log"):
+        self.machine, self.argv, self.home = machine, argv, home
+        self.log = home / log_name
+        env = machine.environment(home)
+        with open(self.log, "wb") as log:
+            self.started = time.time()
+            self.proc = subprocess.Popen(argv, env=env, cwd=home, stdin=subprocess.DEVNULL, stdout=log,
+                                         stderr=log, start_new_session=True, preexec_fn=harness._child_setup)
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def fail(self, what):
+        tail = self.log.read_text(errors="replace")[-2000:]
+        raise RuntimeError(f"{self.argv[0]}: {what} (exit status {self.proc.poll()}); output:\n{tail}")
+
+    def wait(self, kind, timeout=LOAD_TIMEOUT_S):
+        found = self.machine.reports.wait_first(kind, timeout, self.alive)
+        if found is None:
+            self.fail(f"no {kind} report")
+        if "error" in found:
+            raise RuntimeError(f"{self.argv[0]}: the page failed: {found['error']}")
+        return found
+
+    def tree(self):
+        return process_tree(self.proc.pid)
+
+    def pss(self):
+        """(PSS of the whole process tree in KiB, number of processes)."""
+        tree = self.tree()
+        return sum(pss_kib(pid) for pid in tree), len(tree)
+
+    def stop(self):
+        stop_tree(self.proc)
+
+
+def run_once(machine, command, measure):
+    home = Path(tempfile.mkdtemp(prefix="qv-bench-home-"))
+    (home / "run").mkdir(mode=0o700)
+    machine.reports.clear()
+    launch = Launch(machine, command(home), home)
+    try:
+        return measure(launch)
+    finally:
+        launch.stop()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+# --- what is measured ----------------------------------------------------------------------------------
+
+def measure_load(launch):
+    found = launch.wait("loaded")
+    time.sleep(SETTLE_S)
+    pss, procs = launch.pss()
+    return {"ms": (found["t"] - launch.started) * 1000.0, "pss": pss, "procs": procs}
+
+
+def measure_load_and_second_launch(launch):
+    figures = measure_load(launch)
+    figures["second_ms"] = second_launch_ms(launch)
+    return figures
+
+
+def second_launch_ms(first):
+    """The hand-over as the learner sees it: with the program's window in the background (the focus
+    elsewhere), the program started again; exec -> its running window viewable and focused."""
+    watch = first.machine.focus
+    watch.take_focus_away()
+    if watch.focused_top_level() is not None:
+        first.fail("the focus could not be taken away from the window")
+    time.sleep(FOCUS_AWAY_S)  # the running copy has handled losing the focus before it is asked back
+    second = Launch(first.machine, first.argv, first.home, "second-launch.log")
+    try:
+        seen = watch.wait_shown_and_focused(first.proc.pid, HAND_OVER_TIMEOUT_S, first.alive)
+        if seen is None:
+            second.fail("the running window was not shown and focused after the second launch")
+        try:
+            status = second.proc.wait(HAND_OVER_TIMEOUT_S)
+        except subprocess.TimeoutExpired:
+            status = None
+        if status != 0:
+            second.fail("the second launch did not hand over and end")
+        return (seen - second.started) * 1000.0
+    finally:
+        second.stop()
+
+
+def measure_lesson(launch):
+    """PSS once the first lesson page is on screen, and after LESSON_STEPS navigations between the two."""
+    launch.wait("first")
+    time.sleep(LESSON_SETTLE_S)
+    first, _ = launch.pss()
+    began = time.monotonic()
+    launch.machine.site.walk.set()
+    launch.wait("walked", WALK_TIMEOUT_S)
+    walk_s = time.monotonic() - began
+    time.sleep(LESSON_SETTLE_S)
+    after, _ = launch.pss()
+    return {"first": first, "after": after, "walk_s": walk_s}
+
+
+def measure_rtt(launch):
+    return launch.wait("rtt")
+
+
+def program_composites_without_gl(machine, ours):
+    """One unmeasured start of the program: it switches off the engine's buffer-sharing renderer exactly
+    where it composites without GL, and its engine processes inherit that switch."""
+    def measure(launch):
+        launch.wait("loaded")
+        return any(environment_holds(pid, NO_GL_SWITCH) for pid in launch.tree()[1:])
+    return run_once(machine, lambda home: [ours], measure)
+
+
 # --- the contenders --------------------------------------------------------------------------------------
 
-def contenders(args):
+def contenders(args, no_gl):
     url = f"http://localhost:{PORT}/"
-    found = {"floor": lambda run, tmp: [args.floor, f"{url}?run={run}"],
-             "ours": lambda run, tmp: [args.ours],
+    limit_switches = ["--sandbox"] + (["--no-gl"] if no_gl else [])
+    found = {"floor": lambda home: [args.floor, url],
+             report.LIMIT: lambda home: [args.floor, *limit_switches, url],
+             "ours": lambda home: [args.ours],
              # For reference only: what the web process sandbox costs (the program always keeps it on).
-             "ours, no sandbox": lambda run, tmp: ["/usr/bin/env", "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1",
-                                                   args.ours]}
+             "ours, no sandbox": lambda home: ["/usr/bin/env", "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1",
+                                               args.ours]}
     if args.ours_engine_rendering:
         # For reference only: what the machine's rendering choice saves (the engine's GL path kept).
-        found["ours, GPU path forced"] = lambda run, tmp: [args.ours_engine_rendering]
+        found["ours, GPU path forced"] = lambda home: [args.ours_engine_rendering]
     chromium = shutil.which("chromium")
     if chromium:
-        found["chromium --app"] = lambda run, tmp: [
-            chromium, f"--app={url}?run={run}", f"--user-data-dir={tmp}/chromium", "--window-size=1200,800",
+        found["chromium --app"] = lambda home: [
+            chromium, f"--app={url}", f"--user-data-dir={home}/chromium", "--window-size=1200,800",
             "--no-sandbox",
             "--disable-gpu", "--no-first-run", "--disable-background-networking",
             "--disable-component-update", "--disable-sync"]
     else:
         print("bench: chromium not installed, skipped", file=sys.stderr)
     if subprocess.run(["/usr/bin/python3", "-c", "import webview"], capture_output=True).returncode == 0:
-        script = str(Path(__file__).resolve().parent / "pywebview_page.py")
-        found["pywebview"] = lambda run, tmp: ["/usr/bin/python3", script, f"{url}?run={run}"]
+        script = str(HERE / "pywebview_page.py")
+        found["pywebview"] = lambda home: ["/usr/bin/python3", script, url]
     else:
         print("bench: python3-webview not installed, skipped", file=sys.stderr)
+    return found, limit_switches
+
+
+def rotated(items, turn):
+    """Each round (or run) starts one contender later, so no one always runs right after the same other."""
+    shift = turn % len(items)
+    return items[shift:] + items[:shift]
+
+
+# --- the runs -------------------------------------------------------------------------------------------
+
+def startup_rounds(machine, programs, rounds):
+    results = {name: {"ms": [], "pss": [], "procs": []} for name in programs}
+    second = []
+    for round_number in range(1, rounds + 1):
+        for name, command in rotated(list(programs.items()), round_number - 1):
+            measure = measure_load_and_second_launch if name == "ours" else measure_load
+            figures = run_once(machine, command, measure)
+            for key in ("ms", "pss", "procs"):
+                results[name][key].append(figures[key])
+            line = (f"round {round_number:2} {name:22} {figures['ms']:7.0f} ms {figures['pss'] / 1024:7.1f} MiB "
+                    f"{figures['procs']} processes")
+            if "second_ms" in figures:
+                second.append(figures["second_ms"])
+                line += f", second launch {figures['second_ms']:5.0f} ms"
+            print(line, flush=True)
+    return results, second
+
+
+def lessons(machine, programs, runs):
+    wanted = [(name, programs[name]) for name in ("floor", report.LIMIT, "ours") if name in programs]
+    found = {name: [] for name, _ in wanted}
+    machine.site.show("lesson")
+    for run_number in range(1, runs + 1):
+        for name, command in rotated(wanted, run_number - 1):
+            machine.site.walk.clear()
+            figures = run_once(machine, command, measure_lesson)
+            found[name].append(figures)
+            print(f"lesson {run_number} {name:22} first {figures['first'] / 1024:6.1f} MiB, after "
+                  f"{LESSON_STEPS} navigations {figures['after'] / 1024:6.1f} MiB ({figures['walk_s']:.0f} s)",
+                  flush=True)
     return found
 
 
-def run_once(command, display, bus, reports, measure):
-    home = Path(tempfile.mkdtemp(prefix="qv-bench-home-"))
-    (home / "run").mkdir(mode=0o700)
-    env = {k: v for k, v in os.environ.items()
-           if not k.startswith(("XDG_", "WAYLAND_", "DBUS_", "GDK_", "GTK_", "WEBKIT_"))}
-    env.update({
-        "DISPLAY": display, "HOME": str(home), "XDG_RUNTIME_DIR": str(home / "run"),
-        "XDG_DATA_HOME": str(home / "data"), "XDG_CACHE_HOME": str(home / "cache"),
-        "XDG_CONFIG_HOME": str(home / "config"), "DBUS_SESSION_BUS_ADDRESS": bus.address,
-        "NO_AT_BRIDGE": "1", "GDK_BACKEND": "x11",
-    })
-    reports.clear()
-    argv = command(0, home)
-    log = open(home / "output.log", "wb")
-    started = time.time()
-    proc = subprocess.Popen(argv, env=env, cwd=home, stdin=subprocess.DEVNULL, stdout=log,
-                            stderr=log, start_new_session=True, preexec_fn=harness._child_setup)
+def round_trips(machine, raw_echo, ours):
+    machine.site.show("rtt")
+    channels = [lambda home: [raw_echo, f"http://localhost:{PORT}/"], ours]
+    found = {}
+    for run_number in range(1, RTT_RUNS + 1):
+        for command in channels:
+            figures = run_once(machine, command, measure_rtt)
+            found.setdefault(figures["channel"], []).append(figures)
+            print(f"rtt {run_number} {figures['channel']:16} median {figures['median_ms'] * 1000:6.0f} µs "
+                  f"p95 {figures['p95_ms'] * 1000:6.0f} µs", flush=True)
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--ours", required=True)
+    parser.add_argument("--floor", required=True)
+    parser.add_argument("--ours-engine-rendering", help="the program built with QORVELAN_ENGINE_RENDERING=ON")
+    parser.add_argument("--raw-echo", help="the floor with an echo message handler (bench_raw_echo)")
+    parser.add_argument("--url-bench", help="bench_url_parse of an optimised build")
+    parser.add_argument("--rounds", type=int, default=15)
+    parser.add_argument("--lesson-runs", type=int, default=LESSON_RUNS, help="0 leaves the long lesson out")
+    parser.add_argument("--out", default=str(ROOT / "bench" / "results"))
+    parser.add_argument("--only", nargs="+", metavar="NAME",
+                        help="run only these contenders besides the floor (names as in the table, or "
+                             "their beginnings: ours, engine, chromium, pywebview)")
+    args = parser.parse_args()
+    args.ours, args.floor = str(Path(args.ours).resolve()), str(Path(args.floor).resolve())
+    if args.ours_engine_rendering:
+        args.ours_engine_rendering = str(Path(args.ours_engine_rendering).resolve())
+
+    load_before = os.getloadavg()
+    machine = Machine()
+    rtt, lesson = {}, {}
     try:
-        return measure(proc, started, lambda kind: wait_report(reports, kind, proc, argv, home))
+        no_gl = program_composites_without_gl(machine, args.ours)
+        programs, limit_switches = contenders(args, no_gl)
+        if args.only:
+            programs = {name: command for name, command in programs.items()
+                        if name == "floor" or any(name.startswith(wanted) for wanted in args.only)}
+        print(f"bench: the engine's own limit here is the floor with {' '.join(limit_switches)}", flush=True)
+        results, second = startup_rounds(machine, programs, args.rounds)
+        if args.lesson_runs > 0:
+            lesson = lessons(machine, programs, args.lesson_runs)
+        if args.raw_echo and "ours" in programs:
+            rtt = round_trips(machine, str(Path(args.raw_echo).resolve()), programs["ours"])
     finally:
-        stop_tree(proc)
-        log.close()
-        shutil.rmtree(home, ignore_errors=True)
+        machine.stop()
 
-
-def wait_report(reports, kind, proc, argv, home):
-    report = reports.wait_first(kind, LOAD_TIMEOUT_S, lambda: proc.poll() is None)
-    if report is None:
-        tail = (home / "output.log").read_text(errors="replace")[-2000:]
-        raise RuntimeError(f"{argv[0]}: no {kind} report (exit status {proc.poll()}); output:\n{tail}")
-    if "error" in report:
-        raise RuntimeError(f"{argv[0]}: the page failed: {report['error']}")
-    return report
-
-
-def measure_load(proc, started, wait):
-    report = wait("loaded")
-    time.sleep(SETTLE_S)
-    tree = process_tree(proc.pid)
-    pss = sum(pss_kib(pid) for pid in tree)
-    return (report["t"] - started) * 1000.0, pss, len(tree)
-
-
-def measure_rtt(proc, started, wait):
-    return wait("rtt")
-
-
-# --- report ----------------------------------------------------------------------------------------------
-
-def versions():
-    def out(argv):
-        try:
-            return subprocess.run(argv, capture_output=True, text=True, timeout=30).stdout.strip()
-        except OSError:
-            return "not installed"
-    return {
-        "WebKitGTK": out(["pkg-config", "--modversion", "webkit2gtk-4.1"]),
-        "GTK": out(["pkg-config", "--modversion", "gtk+-3.0"]),
-        "chromium": out(["chromium", "--version"]),
-        "pywebview": (out(["dpkg-query", "-W", "-f", "${Version}", "python3-webview"]) or "not installed")
-        + " (GTK backend, on the WebKitGTK 4.0 API of the same engine)",
-    }
-
-
-def table(results, rounds):
-    floor_ms = statistics.median(results["floor"]["ms"])
-    floor_pss = statistics.median(results["floor"]["pss"])
-    lines = [
-        f"Start-up and memory, medians of {rounds} interleaved runs under Xvfb, 1200×800 windows; "
-        f"{os.cpu_count()} cores ({platform.machine()}), {time.strftime('%Y-%m-%d %H:%M %Z')}.",
-        "",
-        "| program | start → load event (ms) | × floor | PSS of process tree (MiB) | × floor | processes |",
-        "|---|---:|---:|---:|---:|---:|",
-    ]
-    ratios = []
-    for name, figures in results.items():
-        ms = statistics.median(figures["ms"])
-        pss = statistics.median(figures["pss"])
-        procs = statistics.median(figures["procs"])
-        lines.append(f"| {name} | {ms:.0f} | {ms / floor_ms:.2f} | {pss / 1024:.1f} | "
-                     f"{pss / floor_pss:.2f} | {procs:g} |")
-        ratios.append((name, ms / floor_ms, pss / floor_pss))
-    lines += ["", "Versions: " + ", ".join(f"{k} {v}" for k, v in versions().items()) + ".", ""]
-    return "\n".join(lines), ratios
-
-
-def chart(ratios, path):
-    gnuplot = shutil.which("gnuplot")
-    if gnuplot is None:
-        return "gnuplot not installed: no chart"
-    data = path.with_suffix(".dat")
-    data.write_text("".join(f'"{name}" {ms:.4f} {pss:.4f}\n' for name, ms, pss in ratios))
-    script = f"""
-set terminal pngcairo size 900,540 font ",11"
-set output "{path}"
-set title "Ratio to the floor (engine alone); lower is better"
-set style data histograms
-set style histogram clustered gap 1
-set style fill solid 0.8 border -1
-set yrange [0:*]
-set grid ytics
-set xtics rotate by -25 left  # the longer names would overlap their neighbours
-set arrow from graph 0, first 1 to graph 1, first 1 nohead dt 2 lw 2 lc rgb "black"
-plot "{data}" using 2:xtic(1) title "start-up" lc rgb "#3a7bd5", \\
-     "" using 3 title "PSS" lc rgb "#e08a1e"
-"""
-    result = subprocess.run([gnuplot], input=script, capture_output=True, text=True)
-    data.unlink()
-    return result.stderr.strip() or f"chart: {path}"
-
-
-def rtt_table(rtt):
-    if not rtt:
-        return ""
-    raw = statistics.median(r["median_ms"] for r in rtt["raw engine echo"]) if "raw engine echo" in rtt else None
-    lines = [f"Page → host → page round trip, {rtt_calls(rtt)} sequential calls per run, median of "
-             f"{RTT_RUNS} runs; each run's figure is the median (p95) of its {rtt_block(rtt)}-call block means:", "",
-             "| channel | median RTT (µs) | p95 (µs) | × raw engine |", "|---|---:|---:|---:|"]
-    for name, runs in rtt.items():
-        median = statistics.median(r["median_ms"] for r in runs)
-        p95 = statistics.median(r["p95_ms"] for r in runs)
-        ratio = f"{median / raw:.2f}" if raw else "–"
-        lines.append(f"| {name} | {median * 1000:.0f} | {p95 * 1000:.0f} | {ratio} |")
-    return "\n".join(lines) + "\n"
-
-
-def rtt_block(rtt):
-    return next(iter(rtt.values()))[0]["block"]
-
-
-def rtt_calls(rtt):
-    return next(iter(rtt.values()))[0]["n"]
+    run = report.Run(rounds=args.rounds, limit_switches=limit_switches, load_before=load_before,
+                     load_after=os.getloadavg(), lesson_steps=LESSON_STEPS)
+    text, chart_rows = report.startup_section(results, second, run)
+    text += "\n" + report.lesson_section(lesson, run) + "\n" + report.rtt_section(rtt, RTT_RUNS)
+    if args.url_bench:
+        text += "\n" + url_parse_figures(str(Path(args.url_bench).resolve()))
+    out = Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    (out / "latest.md").write_text(text)
+    print()
+    print(text)
+    print(report.chart(chart_rows, out / "ratios.png"))
 
 
 def url_parse_figures(bench):
@@ -319,79 +511,6 @@ def url_parse_figures(bench):
         return f"URL parse bench failed:\n{result.stderr.strip()}\n"
     return "URL parsing, ours against Node's URL (best of 3 alternating runs):\n\n```\n" + \
         result.stdout.strip() + "\n```\n"
-
-
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--ours", required=True)
-    parser.add_argument("--floor", required=True)
-    parser.add_argument("--ours-engine-rendering", help="the program built with QORVELAN_ENGINE_RENDERING=ON")
-    parser.add_argument("--raw-echo", help="the floor with an echo message handler (bench_raw_echo)")
-    parser.add_argument("--url-bench", help="bench_url_parse of an optimised build")
-    parser.add_argument("--rounds", type=int, default=10)
-    parser.add_argument("--out", default=str(ROOT / "bench" / "results"))
-    parser.add_argument("--only", nargs="+", metavar="NAME",
-                        help="run only these contenders (floor, ours, chromium, pywebview)")
-    args = parser.parse_args()
-    args.ours, args.floor = str(Path(args.ours).resolve()), str(Path(args.floor).resolve())
-    if args.ours_engine_rendering:
-        args.ours_engine_rendering = str(Path(args.ours_engine_rendering).resolve())
-
-    reports = Reports()
-    served = {"page": LOAD_PAGE.read_bytes()}
-    try:
-        servers = start_page_server(reports, served)
-    except OSError as error:
-        sys.exit(f"bench: cannot listen on port {PORT}: {error}")
-    run_dir = Path(tempfile.mkdtemp(prefix="qv-bench-"))
-    xvfb = harness.Xvfb(run_dir)
-    bus = harness.SessionBus(run_dir)
-    programs = contenders(args)
-    if args.only:
-        programs = {name: command for name, command in programs.items()
-                    if name == "floor" or any(name.startswith(wanted) for wanted in args.only)}
-    results = {name: {"ms": [], "pss": [], "procs": []} for name in programs}
-    rtt = {}
-    try:
-        order = list(programs.items())
-        for round_number in range(1, args.rounds + 1):
-            # Each round starts one contender later, so no one always runs right after the same other.
-            shift = (round_number - 1) % len(order)
-            for name, command in order[shift:] + order[:shift]:
-                ms, pss, procs = run_once(command, xvfb.display, bus, reports, measure_load)
-                results[name]["ms"].append(ms)
-                results[name]["pss"].append(pss)
-                results[name]["procs"].append(procs)
-                print(f"round {round_number:2} {name:16} {ms:7.0f} ms {pss / 1024:7.1f} MiB "
-                      f"{procs} processes", flush=True)
-        if args.raw_echo and "ours" in programs:
-            served["page"] = RTT_PAGE.read_bytes()
-            raw_echo = str(Path(args.raw_echo).resolve())
-            channels = [lambda run, tmp: [raw_echo, f"http://localhost:{PORT}/"], programs["ours"]]
-            for run_number in range(1, RTT_RUNS + 1):
-                for command in channels:
-                    report = run_once(command, xvfb.display, bus, reports, measure_rtt)
-                    rtt.setdefault(report["channel"], []).append(report)
-                    print(f"rtt {run_number} {report['channel']:16} median {report['median_ms'] * 1000:6.0f} µs "
-                          f"p95 {report['p95_ms'] * 1000:6.0f} µs", flush=True)
-    finally:
-        bus.stop()
-        xvfb.stop()
-        for server in servers:
-            server.shutdown()
-            server.server_close()
-        shutil.rmtree(run_dir, ignore_errors=True)
-
-    text, ratios = table(results, args.rounds)
-    text += "\n" + rtt_table(rtt)
-    if args.url_bench:
-        text += "\n" + url_parse_figures(str(Path(args.url_bench).resolve()))
-    out = Path(args.out)
-    out.mkdir(parents=True, exist_ok=True)
-    (out / "latest.md").write_text(text)
-    print()
-    print(text)
-    print(chart(ratios, out / "ratios.png"))
 
 
 if __name__ == "__main__":

@@ -3,7 +3,7 @@
 //
 // - The desktop entry is read the way a session does: GLib's key-file reader gives the values, field
 //   codes are expanded ("%%" is the only one the encoder may produce) and GLib's shell-word splitter
-//   gives the argument vector. The entry must also count as in force.
+//   gives the argument vector; TryExec gives the path unchanged. The entry must also count as in force.
 // - The Windows start command line has no reader in the product (the system and the program's own
 //   start-up parse it), so a small decoder here follows the documented rules: the program name runs
 //   to the next quote, the arguments are split at blanks. It covers the records the encoder is meant
@@ -92,6 +92,11 @@ void check_desktop_entry(const AutostartRecord& record, const std::string& icon)
   if (key_file_string(file.get(), "Type") != "Application") report("Type reads back wrong", text);
   if (key_file_string(file.get(), "Name") != record.entry_name) report("Name reads back wrong", text);
   if (key_file_string(file.get(), "Icon") != icon) report("Icon reads back wrong", text);
+  // The session looks for the file TryExec names; only an absolute path is written.
+  const auto try_exec = key_file_string(file.get(), "TryExec");
+  if (record.executable_path.starts_with('/') ? try_exec != record.executable_path : try_exec.has_value()) {
+    report("TryExec reads back wrong", text);
+  }
   const auto exec = key_file_string(file.get(), "Exec");
   if (!exec) report("Exec does not read back", text);
 

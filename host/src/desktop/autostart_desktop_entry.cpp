@@ -82,6 +82,12 @@ std::string escape_key_file_string(std::string_view value) {
 std::string desktop_entry_text(const AutostartRecord& record, std::string_view icon_name) {
   std::string text = "[Desktop Entry]\nType=Application\n";
   text += "Name=" + escape_key_file_string(record.entry_name) + "\n";
+  // Once the program is removed the session skips the entry quietly instead of failing to start it at
+  // every log-in; a reinstall to the same place brings it back. A path that is not absolute would be
+  // looked up in PATH instead, so it is left out.
+  if (record.executable_path.starts_with('/')) {
+    text += "TryExec=" + escape_key_file_string(record.executable_path) + "\n";
+  }
   text += "Exec=" + escape_key_file_string(exec_line(record)) + "\n";
   text += "Icon=" + escape_key_file_string(icon_name) + "\n";
   return text;

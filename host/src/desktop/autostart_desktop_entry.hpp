@@ -19,7 +19,7 @@ namespace qv::desktop {
 // blank as \s so the reader does not strip it.
 [[nodiscard]] std::string escape_key_file_string(std::string_view value);
 
-// The whole entry, [Desktop Entry] group only.
+// The whole entry, [Desktop Entry] group only; TryExec names the program when its path is absolute.
 [[nodiscard]] std::string desktop_entry_text(const AutostartRecord& record, std::string_view icon_name);
 
 // True when the entry's [Desktop Entry] group has an Exec key and is not switched off

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "base/utf8_codec.hpp"
+
 namespace qv::framework {
 
 namespace {
@@ -11,6 +13,20 @@ constexpr std::size_t kMaxKeptExtension = 16;
 constexpr int kMaxNumber = 9999;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// Characters that change how the rest of a name is shown without showing themselves: bidirectional
+// marks, embeddings, overrides and isolates, zero-width spaces and joiners, invisible operators and
+// the byte-order mark. Kept, one could make "hisobot\u202Efdp.exe" show as "hisobotexe.pdf".
+bool is_invisible_format(char32_t cp) {
+  return (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2060 && cp <= 0x2064) ||
+         (cp >= 0x2066 && cp <= 0x2069) || cp == 0x061C || cp == 0xFEFF;
+}
+
+// C1 controls (U+0080 to U+009F): no font shows them, some terminals act on them.
+bool is_c1_control(char32_t cp) { return cp >= 0x80 && cp <= 0x9F; }
+
+// Line and paragraph separators, like the C0 controls, would break a name over lines.
+bool is_line_break(char32_t cp) { return cp == 0x2028 || cp == 0x2029; }
 
 // Where the extension starts (its dot), or npos: a dot that is not the first character.
 std::size_t extension_start(std::string_view name) {
@@ -34,9 +50,16 @@ std::string safe_download_name(std::string_view suggested) {
   }
   std::string name;
   name.reserve(suggested.size());
-  for (const char c : suggested) {
-    const auto byte = static_cast<unsigned char>(c);
-    name += (byte < 0x20 || byte == 0x7F || c == '\\') ? '_' : c;
+  for (std::size_t pos = 0; pos < suggested.size();) {
+    const base::utf8::Decoded decoded = base::utf8::decode(suggested, pos);
+    const char32_t cp = decoded.code_point;
+    pos += decoded.length;
+    if (is_invisible_format(cp) || is_c1_control(cp)) continue;
+    if (!decoded.well_formed || cp < 0x20 || cp == 0x7F || cp == '\\' || is_line_break(cp)) {
+      name += '_';
+    } else {
+      base::utf8::append(name, cp);
+    }
   }
   std::size_t begin = 0;
   while (begin < name.size() && (name[begin] == '.' || is_blank(name[begin]))) ++begin;

@@ -13,12 +13,18 @@ namespace qv::framework {
 // The name the file is saved under while it is still arriving ("<name>.yuklanmoqda": "being downloaded").
 inline constexpr std::string_view kPartialSuffix = ".yuklanmoqda";
 
+// The engine writes the data beside the file it was given, under that name with this added, and keeps
+// the given name as an empty placeholder until it renames its file over it when the download completes.
+inline constexpr std::string_view kEnginePartialSuffix = ".wkdownload";
+
 // Used where the suggestion leaves nothing usable.
 inline constexpr std::string_view kFallbackDownloadName = "yuklab-olingan-fayl";
 
-// One file name from a suggested name: only its last path component; control characters and
-// backslashes become "_"; leading dots and surrounding blanks go (no hidden files, no "." or "..");
-// cut to at most 200 bytes on a UTF-8 character boundary, keeping the extension where it is short.
+// One file name from a suggested name: only its last path component; invisible formatting characters
+// (bidirectional controls, zero-width characters) and C1 controls go, so the name shows the extension
+// it has; C0 controls, line separators, backslashes and bytes that are not UTF-8 become "_"; leading
+// dots and surrounding blanks go (no hidden files, no "." or ".."); cut to at most 200 bytes on a
+// UTF-8 character boundary, keeping the extension where it is short.
 [[nodiscard]] std::string safe_download_name(std::string_view suggested);
 
 // "report.pdf", 2 -> "report (2).pdf"; a name without an extension gets the number at its end.

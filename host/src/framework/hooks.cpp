@@ -1,10 +1,19 @@
 #include "framework/hooks.hpp"
 
 #include <memory>
+#include <string>
 
+#include "base/diagnostics.hpp"
 #include "framework/backend.hpp"
 
 namespace qv::framework {
+
+void refuse_unreadable_address(UnreadableRequest request, std::optional<std::string_view> address) {
+  const std::string shown = address ? "'" + std::string(*address) + "'" : std::string("(the web view gave none)");
+  base::write_line(base::Stream::err, request == UnreadableRequest::navigation
+                                          ? "Stopped a navigation to an address the program cannot read: " + shown
+                                          : "Refused a new window for an address the program cannot read: " + shown);
+}
 
 void after_event(std::function<void()> work) {
   // Queued behind the event being handled. A loop that no longer runs raises no events either; the work

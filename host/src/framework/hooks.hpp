@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "url/url.hpp"
 
@@ -21,6 +22,9 @@ enum class NewWindowAnswer {
 };
 
 using NewWindowHook = std::function<NewWindowAnswer(const url::Url&)>;
+
+// true: pages of this origin may show notifications, without a prompt; false: they are denied.
+using NotificationHook = std::function<bool(const url::Url& origin)>;
 
 // ---- a page that could not be shown ---------------------------------------------------------
 
@@ -75,18 +79,40 @@ struct LoadFailure {
 
 // ---- a file a page downloaded ---------------------------------------------------------------
 
-// How a download ended. The engine saved it under a temporary name and it was renamed when complete,
-// so a failed download leaves nothing under its final name.
+// How a download ended. The engine saved it under a temporary name, renamed when complete, so a
+// download that did not complete leaves nothing under its final name.
 struct DownloadEnd {
-  bool succeeded = false;
-  std::string path;       // succeeded: the complete file; failed: where it would have gone
-  std::string file_name;  // the last component of `path`
-  std::string error;      // failed: why, as the engine or the file system said it
+  enum class Outcome {
+    complete,   // `path` is the complete file
+    failed,     // nothing is kept; `path` is where it would have gone (or empty)
+    cancelled,  // stopped by the user; nothing is kept
+    unnamed,    // complete, but it could not take its name: `path` is where it lies, under its temporary name
+  };
+  Outcome outcome = Outcome::failed;
+  std::string path;
+  std::string file_name;  // the name the file has or was to have
+  std::string error;      // failed or unnamed: why, as the engine or the file system said it
+};
+
+// A notification a page shows (the Linux engine: the program puts it on the desktop; the Windows
+// runtime shows its own).
+struct PageNotification {
+  std::string title;
+  std::string body;
 };
 
 using WebProcessGoneHook = std::function<PageRecovery(const WebProcessGone&)>;
 using LoadFailedHook = std::function<PageRecovery(const LoadFailure&)>;
 using DownloadEndedHook = std::function<void(const DownloadEnd&)>;
+// `clicked` shows and focuses the window and tells the page its notification was clicked; it may be
+// called any number of times, on the loop thread, for as long as the program runs.
+using PageNotificationHook = std::function<void(const PageNotification&, std::function<void()> clicked)>;
+
+// An address the program's URL parser cannot read proves nothing about where it leads: a window never
+// loads it, never opens a window for it and never hands it on. Writes the one failure line that says so,
+// the same on every platform. `address` is nullopt when the web view gave no text at all.
+enum class UnreadableRequest { navigation, new_window };
+void refuse_unreadable_address(UnreadableRequest request, std::optional<std::string_view> address);
 
 // Runs `work` on the loop thread once the engine's event being handled has been answered; such work
 // runs in the order given. For what a hook decides but must not do inside the engine's handler, which

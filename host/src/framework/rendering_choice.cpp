@@ -12,16 +12,31 @@ namespace {
 // DRM drivers that render in memory, without a GPU behind them.
 constexpr std::array<std::string_view, 2> kSoftwareDrivers = {"vgem", "vkms"};
 
+// The kernel driver of NVIDIA's own (closed or open-module) driver set; its DRM part is "nvidia-drm",
+// whose render nodes still name the PCI driver "nvidia".
+constexpr std::string_view kNvidiaDriver = "nvidia";
+
 bool is_software_driver(std::string_view driver) {
   return std::find(kSoftwareDrivers.begin(), kSoftwareDrivers.end(), driver) != kSoftwareDrivers.end();
 }
 
+// A PCI driver's folder lists its bound devices by address ("0000:01:00.0") beside its control files.
+bool driver_holds_a_device(const std::filesystem::path& driver_folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(driver_folder, error);
+  if (error) return false;
+  return std::any_of(begin(entries), end(entries), [](const std::filesystem::directory_entry& entry) {
+    return entry.path().filename().string().find(':') != std::string::npos;
+  });
+}
+
 }  // namespace
 
-GraphicsProbe probe_graphics(const std::filesystem::path& drm_class_folder) {
+GraphicsProbe probe_graphics(const std::filesystem::path& sys_folder) {
   GraphicsProbe probe;
+  probe.nvidia_driver = driver_holds_a_device(sys_folder / "bus" / "pci" / "drivers" / kNvidiaDriver);
   std::error_code error;
-  std::filesystem::directory_iterator entries(drm_class_folder, error);
+  std::filesystem::directory_iterator entries(sys_folder / "class" / "drm", error);
   if (error) {
     probe.failed = error != std::errc::no_such_file_or_directory;
     return probe;
@@ -36,11 +51,14 @@ GraphicsProbe probe_graphics(const std::filesystem::path& drm_class_folder) {
   return probe;
 }
 
-Acceleration choose_acceleration(const GraphicsProbe& probe) {
-  if (probe.failed) return Acceleration::engine_default;
-  const bool software_only = std::all_of(probe.render_drivers.begin(), probe.render_drivers.end(),
-                                         [](const std::string& driver) { return is_software_driver(driver); });
-  return software_only ? Acceleration::off : Acceleration::engine_default;
+Rendering choose_rendering(const GraphicsProbe& probe) {
+  if (probe.failed) return Rendering::engine_default;
+  const auto& drivers = probe.render_drivers;
+  if (probe.nvidia_driver || std::find(drivers.begin(), drivers.end(), kNvidiaDriver) != drivers.end()) {
+    return Rendering::copied_buffers;
+  }
+  const bool software_only = std::all_of(drivers.begin(), drivers.end(), is_software_driver);
+  return software_only ? Rendering::software : Rendering::engine_default;
 }
 
 }  // namespace qv::framework

@@ -58,6 +58,11 @@ WindowBuilder& WindowBuilder::on_new_window(NewWindowHook hook) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::on_notification_permission(NotificationHook hook) {
+  options_.on_notification_permission = std::move(hook);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::on_web_process_gone(WebProcessGoneHook hook) {
   options_.on_web_process_gone = std::move(hook);
   return *this;
@@ -65,6 +70,11 @@ WindowBuilder& WindowBuilder::on_web_process_gone(WebProcessGoneHook hook) {
 
 WindowBuilder& WindowBuilder::on_download_ended(DownloadEndedHook hook) {
   options_.on_download_ended = std::move(hook);
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::on_page_notification(PageNotificationHook hook) {
+  options_.on_page_notification = std::move(hook);
   return *this;
 }
 

@@ -25,9 +25,11 @@ class WindowBuilder {
   WindowBuilder& center();
   WindowBuilder& on_navigation(NavigationHook hook);
   WindowBuilder& on_new_window(NewWindowHook hook);
+  WindowBuilder& on_notification_permission(NotificationHook hook);
   WindowBuilder& on_web_process_gone(WebProcessGoneHook hook);
   WindowBuilder& on_load_failed(LoadFailedHook hook);
   WindowBuilder& on_download_ended(DownloadEndedHook hook);
+  WindowBuilder& on_page_notification(PageNotificationHook hook);
   WindowBuilder& environment(WebViewEnvironment environment);
   WindowBuilder& home_domain(std::string domain);
 

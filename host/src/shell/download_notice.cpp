@@ -11,12 +11,17 @@ namespace qv::shell {
 
 namespace {
 
+using Outcome = framework::DownloadEnd::Outcome;
+
 constexpr std::string_view kFinished = "Yuklab olindi";
 constexpr std::string_view kFailed = "Yuklab olinmadi";
+constexpr std::string_view kCancelled = "Yuklab olish bekor qilindi";
+constexpr std::string_view kStayedUnnamed = "vaqtinchalik nomida qoldi";  // "stayed under its temporary name"
+
+std::string why(const framework::DownloadEnd& end) { return end.error.empty() ? "noma'lum xato" : end.error; }
 
 std::string failure_text(const framework::DownloadEnd& end) {
-  std::string text = end.file_name.empty() ? std::string() : end.file_name + ": ";
-  return text + (end.error.empty() ? std::string("noma'lum xato") : end.error);
+  return (end.file_name.empty() ? std::string() : end.file_name + ": ") + why(end);
 }
 
 void carry_out(const framework::DownloadEnd& end, const std::string& action) {
@@ -36,18 +41,43 @@ void carry_out(const framework::DownloadEnd& end, const std::string& action) {
 }  // namespace
 
 desktop::Notice download_notice(const framework::DownloadEnd& end) {
-  if (!end.succeeded) return {.summary = std::string(kFailed), .body = failure_text(end), .actions = {}};
-  const auto folder = desktop::parent_folder(end.path, desktop::native_path_style());
-  return {
-      .summary = std::string(kFinished),
-      .body = end.file_name + (folder ? " — " + *folder : std::string()),
-      .actions = {{std::string(kOpenFileAction), "Ochish"}, {std::string(kShowInFolderAction), "Jildda ko'rsatish"}},
-  };
+  const desktop::NoticeAction show_in_folder{std::string(kShowInFolderAction), "Jildda ko'rsatish"};
+  switch (end.outcome) {
+    case Outcome::complete: {
+      const auto folder = desktop::parent_folder(end.path, desktop::native_path_style());
+      return {
+          .summary = std::string(kFinished),
+          .body = end.file_name + (folder ? " — " + *folder : std::string()),
+          .actions = {{std::string(kOpenFileAction), "Ochish"}, show_in_folder},
+      };
+    }
+    case Outcome::cancelled:
+      return {.summary = std::string(kCancelled), .body = end.file_name, .actions = {}};
+    case Outcome::unnamed:
+      // The data is whole; only its name is missing. Where it lies is what matters now.
+      return {
+          .summary = std::string(kFinished),
+          .body = end.file_name + " " + std::string(kStayedUnnamed) + ": " + end.path + " (" + why(end) + ")",
+          .actions = {show_in_folder},
+      };
+    case Outcome::failed:
+      break;
+  }
+  return {.summary = std::string(kFailed), .body = failure_text(end), .actions = {}};
 }
 
 std::string download_line(const framework::DownloadEnd& end) {
-  if (!end.succeeded) return std::string(kFailed) + ": " + failure_text(end);
-  return std::string(kFinished) + ": " + end.path;
+  switch (end.outcome) {
+    case Outcome::complete:
+      return std::string(kFinished) + ": " + end.path;
+    case Outcome::cancelled:
+      return std::string(kCancelled) + ": " + end.file_name;
+    case Outcome::unnamed:
+      return std::string(kFinished) + ", " + std::string(kStayedUnnamed) + ": " + end.path + " (" + why(end) + ")";
+    case Outcome::failed:
+      break;
+  }
+  return std::string(kFailed) + ": " + failure_text(end);
 }
 
 void tell_download_ended(const framework::DownloadEnd& end) {

@@ -12,6 +12,8 @@
 #include "shell/link_policy.hpp"
 #include "shell/link_policy_env.hpp"
 #include "shell/link_policy_scripts.hpp"
+#include "shell/notification_policy.hpp"
+#include "shell/page_notifications.hpp"
 #include "shell/page_recovery.hpp"
 #include "url/url.hpp"
 
@@ -62,6 +64,9 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
                      SystemLinkEnv env;
                      return decide_new_window(target, definition::service_domain(), env);
                    })
+                   .on_notification_permission([](const url::Url& origin) {
+                     return may_notify(origin, definition::service_domain());
+                   })
                    .on_web_process_gone([policy = std::make_shared<WebProcessCrashPolicy>()](
                                             const framework::WebProcessGone& gone) {
                      return carry_out(decide_web_process_gone(gone, *policy, RecoveryClock::now()));
@@ -70,6 +75,7 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
                      return carry_out(decide_load_failure(failure));
                    })
                    .on_download_ended(&tell_download_ended)
+                   .on_page_notification(&show_page_notification)
                    .environment(main_window_environment(app.context().identity.identifier))
                    .home_domain(std::string(definition::service_domain()))
                    .build();

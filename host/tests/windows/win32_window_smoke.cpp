@@ -22,6 +22,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -118,6 +120,15 @@ bool wait_until_visible(HWND window, std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(20ms);
   }
   return false;
+}
+
+// Waits until the loop has run work queued now, from this thread: the step that runs on the loop when the
+// window appears (the setup step) has then ended, with everything it does at once.
+bool wait_for_loop_turn(std::chrono::milliseconds limit) {
+  auto turn = std::make_shared<std::promise<void>>();
+  std::future<void> reached = turn->get_future();
+  if (!qv::framework::backend::post_to_loop([turn] { turn->set_value(); })) return false;
+  return reached.wait_for(limit) == std::future_status::ready;
 }
 
 nlohmann::json describe(HWND window) {
@@ -295,9 +306,11 @@ void probe(bool autostart) {
   }
   nlohmann::json line;
   if (autostart) {
-    // The window must stay hidden well past the moment an immediate start would have shown it.
-    std::this_thread::sleep_for(3s);
+    // The window must stay hidden after the setup step, where an immediate start shows it: the first turn
+    // comes after the step, the second after whatever work the step queued.
+    const bool setup_ended = wait_for_loop_turn(30s) && wait_for_loop_turn(30s);
     line = describe(window);
+    line["setup_ended"] = setup_ended;
   } else {
     const bool shown = wait_until_visible(window, 30s);
     line = describe(window);

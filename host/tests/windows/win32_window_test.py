@@ -51,8 +51,8 @@ class SmokeRun:
 
     def probe(self):
         def reported():
-            if self.program.proc.poll() is not None:
-                raise AssertionError(f"ended early ({self.program.proc.returncode}): {self.program.stderr()}")
+            if self.program.poll() is not None:
+                raise AssertionError(f"ended early ({self.program.returncode}): {self.program.stderr()}")
             return any(line.startswith("probe ") for line in self.program.stdout_lines())
         wait_until(reported, 120, "the probe's report")
         return line_payloads(self.program.stdout_lines(), "probe")[0]
@@ -222,6 +222,7 @@ class AutostartMode(unittest.TestCase):
         visible = self.session.find_windows("^" + WINDOW_TITLE.replace("'", ".") + "$")
         status = run.release()
         self.assertEqual(status, 0, run.program.stderr())
+        self.assertTrue(probe["setup_ended"], "looked at after the setup step")
         self.assertFalse(probe["visible"], "hidden while the delayed show waits")
         self.assertEqual(visible, [], "nothing on screen")
         lines = run.program.stdout_lines()

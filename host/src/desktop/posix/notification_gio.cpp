@@ -1,5 +1,6 @@
 // Notifications through the desktop's notification service (org.freedesktop.Notifications on the
-// session bus). Calls are asynchronous; their answers and the service's signals arrive on the loop.
+// session bus, which starts it on demand). Nothing here waits: the connection, the calls, their answers
+// and the service's signals all arrive on the loop.
 
 #include <gio/gio.h>
 
@@ -7,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "definition/identity.hpp"
 #include "desktop/notification.hpp"
@@ -19,7 +21,8 @@ namespace {
 constexpr const char* kService = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 constexpr const char* kInterface = "org.freedesktop.Notifications";
-constexpr int kCallTimeoutMs = 5000;
+// Long enough for a service the session starts for this call.
+constexpr int kCallTimeoutMs = 25000;
 // Notifications whose actions are still listened for; the oldest are forgotten beyond this.
 constexpr std::size_t kRememberedNotices = 32;
 
@@ -28,9 +31,18 @@ struct ErrorFree {
 };
 using ErrorPtr = std::unique_ptr<GError, ErrorFree>;
 
-// The connection, the signal subscriptions and the action handlers of shown notifications.
+struct PendingNotice {
+  Notice notice;
+  NoticeActionPicked picked;
+  NoticeShown shown;
+};
+
+// The connection once made, the notices asked for while it is being made, and the action handlers of
+// shown notifications.
 struct NoticeService {
   GDBusConnection* bus = nullptr;
+  bool connecting = false;
+  std::vector<std::unique_ptr<PendingNotice>> waiting;
   std::map<std::uint32_t, NoticeActionPicked> picked_by_id;
 };
 
@@ -59,26 +71,27 @@ void on_signal(GDBusConnection*, const char*, const char*, const char*, const ch
   }
 }
 
-tl::expected<GDBusConnection*, std::string> connection() {
+void ask(GDBusConnection* bus, std::unique_ptr<PendingNotice> pending);
+
+void on_connected(GObject*, GAsyncResult* result, gpointer) {
   NoticeService& state = service();
-  if (state.bus != nullptr) return state.bus;
-  if (!session_bus_running()) return tl::unexpected(std::string("no session bus"));
+  state.connecting = false;
   GError* raw = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw);
+  GDBusConnection* bus = g_bus_get_finish(result, &raw);
   ErrorPtr error(raw);
-  if (bus == nullptr) return tl::unexpected(std::string(error ? error->message : "no session bus"));
+  auto waiting = std::move(state.waiting);
+  state.waiting.clear();
+  if (bus == nullptr) {
+    const std::string why = error ? error->message : "no session bus";
+    for (const auto& pending : waiting) pending->shown(tl::unexpected(why));
+    return;
+  }
   // Only the service's own signals: its unique name is matched by the bus for the well-known one.
   g_dbus_connection_signal_subscribe(bus, kService, kInterface, nullptr, kPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                                      &on_signal, nullptr, nullptr);
   state.bus = bus;  // kept for the life of the process, like its subscription
-  return bus;
+  for (auto& pending : waiting) ask(bus, std::move(pending));
 }
-
-struct PendingNotice {
-  Notice notice;
-  NoticeActionPicked picked;
-  NoticeShown shown;
-};
 
 // The service's reply, or nothing once the notice has been told why there is none.
 GVariant* finish_call(GObject* source, GAsyncResult* result, const PendingNotice& pending) {
@@ -125,10 +138,9 @@ void notify(GDBusConnection* bus, std::unique_ptr<PendingNotice> pending, bool r
   GVariant* parameters = g_variant_new("(susssasa{sv}i)", product.c_str(), 0U, identifier.c_str(),
                                        pending->notice.summary.c_str(), body.c_str(), &actions, &hints, -1);
   g_dbus_connection_call(bus, kService, kPath, kInterface, "Notify", parameters, G_VARIANT_TYPE("(u)"),
-                         G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &on_notified, pending.release());
+                         G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &on_notified, pending.release());
 }
 
-// Whether the service reads markup in bodies decides whether text must be escaped.
 void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<PendingNotice> pending(static_cast<PendingNotice*>(data));
   GVariant* reply = finish_call(source, result, *pending);
@@ -145,18 +157,31 @@ void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) {
   notify(G_DBUS_CONNECTION(source), std::move(pending), reads_markup);
 }
 
+// Whether the service reads markup in bodies decides whether text must be escaped. The first call
+// also starts a service the session offers but has not started yet.
+void ask(GDBusConnection* bus, std::unique_ptr<PendingNotice> pending) {
+  g_dbus_connection_call(bus, kService, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+                         G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &on_capabilities, pending.release());
+}
+
 }  // namespace
 
 void show_notice(const Notice& notice, NoticeActionPicked picked, NoticeShown shown) {
-  auto bus = connection();
-  if (!bus) {
-    shown(tl::unexpected(bus.error()));
+  // Without a bus nothing would start one just for this: the caller's line says it at once.
+  if (!session_bus_running()) {
+    shown(tl::unexpected(std::string("no session bus")));
     return;
   }
-  auto* pending = new PendingNotice{notice, std::move(picked), std::move(shown)};
-  // No auto-start: a desktop without a notification service gets the line instead, at once.
-  g_dbus_connection_call(*bus, kService, kPath, kInterface, "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
-                         G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &on_capabilities, pending);
+  auto pending = std::make_unique<PendingNotice>(PendingNotice{notice, std::move(picked), std::move(shown)});
+  NoticeService& state = service();
+  if (state.bus != nullptr) {
+    ask(state.bus, std::move(pending));
+    return;
+  }
+  state.waiting.push_back(std::move(pending));
+  if (state.connecting) return;
+  state.connecting = true;
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, &on_connected, nullptr);
 }
 
 }  // namespace qv::desktop

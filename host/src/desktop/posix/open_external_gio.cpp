@@ -11,6 +11,7 @@
 
 #include "base/os_error.hpp"
 #include "desktop/open_external.hpp"
+#include "desktop/posix/user_launch_gio.hpp"
 
 namespace qv::desktop {
 
@@ -81,12 +82,14 @@ tl::expected<void, std::string> open_with_program(const std::string& address, co
   GError* raw = nullptr;
   if (auto entry = desktop_entry(program)) {
     GList uris{const_cast<char*>(address.c_str()), nullptr, nullptr};
-    if (g_app_info_launch_uris(G_APP_INFO(entry.get()), &uris, nullptr, &raw)) return {};
+    if (g_app_info_launch_uris(G_APP_INFO(entry.get()), &uris, user_launch_context().get(), &raw)) return {};
     return tl::unexpected(error_text(ErrorPtr(raw).get()));
   }
   // Not a desktop entry: the program itself, looked up on PATH, gets the address as its one argument.
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(address.c_str()), nullptr};
-  if (g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &raw)) return {};
+  if (g_spawn_async(nullptr, argv, user_environment().get(), G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &raw)) {
+    return {};
+  }
   return tl::unexpected(error_text(ErrorPtr(raw).get()));
 }
 
@@ -96,7 +99,7 @@ tl::expected<void, std::string> open_external(std::string_view address, std::opt
   const std::string text(address);
   if (program) return open_with_program(text, std::string(*program));
   GError* raw = nullptr;
-  if (g_app_info_launch_default_for_uri(text.c_str(), nullptr, &raw)) return {};
+  if (g_app_info_launch_default_for_uri(text.c_str(), user_launch_context().get(), &raw)) return {};
   return tl::unexpected(error_text(ErrorPtr(raw).get()));
 }
 

@@ -1,23 +1,22 @@
 #include "framework/gtk/gtk_rendering.hpp"
 
-#include <cstdlib>
+#include "base/program_environment.hpp"
 
 namespace qv::framework::backend {
 
-Acceleration machine_acceleration() {
-  static const Acceleration acceleration = QV_ENGINE_RENDERING != 0 ? Acceleration::engine_default
-                                                                     : choose_acceleration(probe_graphics("/sys/class/drm"));
-  return acceleration;
+Rendering machine_rendering() {
+  static const Rendering rendering =
+      QV_ENGINE_RENDERING != 0 ? Rendering::engine_default : choose_rendering(probe_graphics("/sys"));
+  return rendering;
 }
 
 void prepare_engine_rendering() {
-  if (machine_acceleration() != Acceleration::off) return;
-  // With acceleration off the pages never hand GL buffers to this process, yet the engine still sets up
-  // its buffer-sharing renderer (an EGL display and software GL compiling shaders) while the web context
-  // is made, before the first page process starts. It has no API for this; its documented switch does
-  // it. A value the user set is kept. Programs started from here inherit it; only this engine reads it,
-  // and on this machine it is what they would want too.
-  setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", /*overwrite=*/0);
+  if (machine_rendering() == Rendering::engine_default) return;
+  // The engine has no API for its buffer-sharing renderer, only this documented switch, read while the
+  // web context is made. Without GL compositing the renderer would still set up an EGL display and
+  // compile shaders in software GL before the first page process starts; on NVIDIA's own driver it is
+  // what leaves windows white. A value the user set is kept; programs started for the user do not get ours.
+  base::add_program_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
 }
 
 }  // namespace qv::framework::backend

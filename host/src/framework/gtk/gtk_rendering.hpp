@@ -6,7 +6,7 @@
 namespace qv::framework::backend {
 
 // The choice for this machine, probed once (a reference build may keep the engine's default).
-[[nodiscard]] Acceleration machine_acceleration();
+[[nodiscard]] Rendering machine_rendering();
 
 // Tells the engine about the choice before it is loaded. Runs while the process has one thread only,
 // since it changes the environment.

@@ -1,6 +1,7 @@
 // Linux: the first copy owns the program's name on the session bus and a lock on the profile folder.
 // A later launch asks the owner over the bus; when the owner does not answer in time, or there is no
-// bus, the lock alone decides, so the profile is never opened twice.
+// bus, the lock alone decides, so the profile is never opened twice. On a file system that keeps no
+// locks the bus alone decides.
 
 #include <fcntl.h>
 #include <gio/gio.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "base/diagnostics.hpp"
 #include "base/os_error.hpp"
 #include "framework/single_instance.hpp"
 
@@ -29,27 +31,28 @@ constexpr guint32 kRequestNameDoNotQueue = 4;
 constexpr guint32 kPrimaryOwner = 1;
 constexpr guint32 kAlreadyOwner = 4;
 
-enum class Lock { taken, held_elsewhere };
-
 // The descriptor stays open, and the lock held, until the process ends.
-tl::expected<Lock, std::string> lock_folder(const std::string& folder) {
+tl::expected<FolderLock, std::string> lock_folder(const std::string& folder) {
   static int held = -1;
-  if (held >= 0) return Lock::taken;
+  if (held >= 0) return FolderLock::taken;
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) {
     return tl::unexpected("cannot create the profile folder " + folder + ": " + base::last_os_error_text());
   }
   const std::string path = folder + "/" + kLockFileName;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return tl::unexpected("cannot open " + path + ": " + base::last_os_error_text());
+  FolderLock lock = FolderLock::taken;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    ::close(fd);
-    if (error == EWOULDBLOCK) return Lock::held_elsewhere;
-    errno = error;
-    return tl::unexpected("cannot lock " + path + ": " + base::last_os_error_text());
+    if (error == EWOULDBLOCK) {
+      ::close(fd);
+      return FolderLock::held_elsewhere;
+    }
+    base::write_line(base::Stream::err, lock_unavailable_line(path, base::os_error_text(error)));
+    lock = FolderLock::unavailable;
   }
-  held = fd;
-  return Lock::taken;
+  held = fd;  // kept either way: asked again, this process answers as the one that runs
+  return lock;
 }
 
 std::string object_path(const std::string& name) {
@@ -132,7 +135,7 @@ bool session_has_bus() {
 tl::expected<InstanceClaim, std::string> claim_by_lock(const InstanceOptions& options) {
   auto lock = lock_folder(options.data_folder);
   if (!lock) return tl::unexpected(lock.error());
-  return *lock == Lock::taken ? InstanceClaim::first : InstanceClaim::folder_in_use;
+  return framework::claim_by_lock(*lock);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ tl::expected<WebKitWebContext*, std::string> shared_web_context(const WebViewEnv
 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   enable_navigation_gate(context, home_domain);
-  save_downloads_in_download_folder(context);
+  save_downloads_in_download_folder(context, *data_dir);
   if (!environment.language.empty()) {
     const char* languages[] = {environment.language.c_str(), nullptr};
     webkit_web_context_set_preferred_languages(context, languages);
@@ -176,7 +176,7 @@ void apply_view_settings(WebKitWebView* view) {
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, kWriteConsoleToStdout ? TRUE : FALSE);
-  if (machine_acceleration() == Acceleration::off) {
+  if (machine_rendering() == Rendering::software) {
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);

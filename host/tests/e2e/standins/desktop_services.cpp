@@ -1,16 +1,23 @@
 // Stand-in for the desktop's notification service and file manager on a test's own session bus.
 //
-//   qv_desktop_services_standin RECORD_FILE
+//   qv_desktop_services_standin RECORD_FILE [--activated]
 //
 // Owns org.freedesktop.Notifications and org.freedesktop.FileManager1, appends one JSON object per
-// notification and per ShowItems call to RECORD_FILE (one per line), prints "ready" once both names are owned, and reads commands on standard input:
+// notification and per ShowItems call to RECORD_FILE (one per line), prints "ready" once both names are
+// owned, and reads commands on standard input:
 //   invoke <id> <action>   emits ActionInvoked(id, action) as the service does when a button is pressed
-// Ends when standard input closes.
+//   hold                   leaves ShowItems calls unanswered from now on, as a file manager that is slow to start
+//   release                answers the ShowItems calls held, and the later ones at once
+// Ends when standard input closes. Started by the bus for a call (--activated), it reads no commands
+// and ends with its bus.
 
 #include <gio/gio.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +48,8 @@ struct Standin {
   GMainLoop* loop = nullptr;
   guint next_id = 1;
   int names_owned = 0;
+  bool holding = false;
+  std::vector<GDBusMethodInvocation*> held;  // ShowItems calls not answered yet
 };
 
 std::string json_text(const char* text) {
@@ -118,7 +127,11 @@ void on_method(GDBusConnection*, const char*, const char*, const char* interface
     g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "standin", "qorvelan-tests", "1", "1.2"));
   } else if (g_strcmp0(interface, "org.freedesktop.FileManager1") == 0 && g_strcmp0(method, "ShowItems") == 0) {
     record(*standin, show_items_record(parameters));
-    g_dbus_method_invocation_return_value(invocation, nullptr);
+    if (standin->holding) {
+      standin->held.push_back(invocation);
+    } else {
+      g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
   } else {
     g_dbus_method_invocation_return_value(invocation, nullptr);
   }
@@ -135,7 +148,18 @@ gboolean on_command(GIOChannel* channel, GIOCondition, gpointer data) {
   }
   guint id = 0;
   char action[128] = {0};
-  if (line != nullptr && std::sscanf(line, "invoke %u %127s", &id, action) == 2) {
+  if (line != nullptr && std::strncmp(line, "hold", 4) == 0) {
+    standin->holding = true;
+    std::printf("holding\n");
+    std::fflush(stdout);
+  } else if (line != nullptr && std::strncmp(line, "release", 7) == 0) {
+    standin->holding = false;
+    for (GDBusMethodInvocation* invocation : standin->held) g_dbus_method_invocation_return_value(invocation, nullptr);
+    standin->held.clear();
+    g_dbus_connection_flush_sync(standin->bus, nullptr, nullptr);
+    std::printf("released\n");
+    std::fflush(stdout);
+  } else if (line != nullptr && std::sscanf(line, "invoke %u %127s", &id, action) == 2) {
     g_dbus_connection_emit_signal(standin->bus, nullptr, "/org/freedesktop/Notifications",
                                   "org.freedesktop.Notifications", "ActionInvoked",
                                   g_variant_new("(us)", id, action), nullptr);
@@ -163,15 +187,17 @@ void on_name_lost(GDBusConnection*, const char* name, gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s RECORD_FILE\n", argv[0]);
+  const bool activated = argc == 3 && std::strcmp(argv[2], "--activated") == 0;
+  if (argc != 2 && !activated) {
+    std::fprintf(stderr, "usage: %s RECORD_FILE [--activated]\n", argv[0]);
     return 2;
   }
   Standin standin;
   standin.record_path = argv[1];
   standin.loop = g_main_loop_new(nullptr, FALSE);
   GError* error = nullptr;
-  standin.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  // Started by the bus, the bus that started it is the one to serve.
+  standin.bus = g_bus_get_sync(activated ? G_BUS_TYPE_STARTER : G_BUS_TYPE_SESSION, nullptr, &error);
   if (standin.bus == nullptr) {
     std::fprintf(stderr, "standin: %s\n", error->message);
     return 1;
@@ -186,10 +212,10 @@ int main(int argc, char** argv) {
     g_bus_own_name_on_connection(standin.bus, name, G_BUS_NAME_OWNER_FLAGS_DO_NOT_QUEUE, &on_name_acquired,
                                  &on_name_lost, &standin, nullptr);
   }
-  GIOChannel* input = g_io_channel_unix_new(0);
-  g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), &on_command, &standin);
+  GIOChannel* input = activated ? nullptr : g_io_channel_unix_new(0);
+  if (input != nullptr) g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), &on_command, &standin);
   g_main_loop_run(standin.loop);
-  g_io_channel_unref(input);
+  if (input != nullptr) g_io_channel_unref(input);
   g_dbus_node_info_unref(node);
   g_object_unref(standin.bus);
   return 0;

@@ -70,12 +70,44 @@ TEST(KeyFileString, EscapesBackslashesAndBreaksAndALeadingBlank) {
 
 TEST(DesktopEntryText, WritesTheGroupWithBothEscapingLevels) {
   const AutostartRecord record{"Qorvelan 2025", "/opt/a b/$x\\y%z", {"--autostart"}};
+  // TryExec is a plain string: key-file escaping only, no quotes and no field codes.
   EXPECT_EQ(desktop_entry_text(record, "uz.qorvelan.desktop"),
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Name=Qorvelan 2025\n"
+            "TryExec=/opt/a b/$x\\\\y%z\n"
             "Exec=\"/opt/a b/\\\\$x\\\\\\\\y%%z\" --autostart\n"
             "Icon=uz.qorvelan.desktop\n");
+}
+
+TEST(DesktopEntryText, TryExecNamesTheProgramOnlyByAnAbsolutePath) {
+  struct Case {
+    std::string path;
+    std::string try_exec_line;  // empty: no TryExec line at all
+  };
+  const std::vector<Case> cases = {
+      {"/usr/bin/qorvelan_desktop", "TryExec=/usr/bin/qorvelan_desktop\n"},
+      {"/opt/tab\there/line\nbreak", "TryExec=/opt/tab\\there/line\\nbreak\n"},
+      {"/opt/trailing ", "TryExec=/opt/trailing \n"},
+      // Not absolute: a reader would look it up in PATH and might find another program.
+      {"qorvelan_desktop", ""},
+      {"./qorvelan_desktop", ""},
+      {" /usr/bin/q", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string text = desktop_entry_text({"Qorvelan 2025", c.path, {"--autostart"}}, "x");
+    const std::size_t at = text.find("TryExec=");
+    if (c.try_exec_line.empty()) {
+      EXPECT_EQ(at, std::string::npos) << text;
+    } else {
+      ASSERT_NE(at, std::string::npos) << text;
+      EXPECT_EQ(text.substr(at, c.try_exec_line.size()), c.try_exec_line) << text;
+      EXPECT_EQ(text.find("TryExec=", at + 1), std::string::npos) << "one TryExec line: " << text;
+      EXPECT_LT(at, text.find("\nExec=")) << text;
+    }
+    EXPECT_TRUE(desktop_entry_in_force(text)) << text;
+  }
 }
 
 TEST(DesktopEntryInForce, ExecPresentAndNotSwitchedOff) {

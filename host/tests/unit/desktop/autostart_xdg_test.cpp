@@ -34,6 +34,7 @@ const std::string kWrittenEntry =
     "[Desktop Entry]\n"
     "Type=Application\n"
     "Name=Qorvelan 2025\n"
+    "TryExec=/opt/Qorvelan 2025/qorvelan_desktop\n"
     "Exec=\"/opt/Qorvelan 2025/qorvelan_desktop\" --autostart\n"
     "Icon=uz.qorvelan.desktop\n";
 
@@ -333,6 +334,7 @@ TEST_F(XdgAutostart, AwkwardPathsSurviveTheKeyFileAndTheLaunch) {
     for (const auto& [key, expected] : {std::pair<const char*, std::string>{"Type", "Application"},
                                         {"Name", "Qorvelan 2025"},
                                         {"Icon", "uz.qorvelan.desktop"},
+                                        {"TryExec", program.string()},
                                         {"Exec", c.exec_text}}) {
       gchar* value = g_key_file_get_string(key_file, "Desktop Entry", key, &error);
       EXPECT_EQ(value ? std::string(value) : "(" + std::string(error ? error->message : "missing") + ")", expected)

@@ -1,5 +1,6 @@
-// open_external on Linux: a named program gets the address as one argument (no shell reads it), and
-// failures carry GIO's text with the errno behind it.
+// open_external on Linux: a named program gets the address as one argument (no shell reads it) and the
+// user's environment without the program's own engine switches, and failures carry GIO's text with the
+// errno behind it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "base/program_environment.hpp"
 #include "desktop/open_external.hpp"
 
 namespace qv::desktop {
@@ -25,14 +27,19 @@ class OpenExternalGio : public ::testing::Test {
     fs::create_directories(folder_);
     record_ = folder_ / "record";
     recorder_ = folder_ / "recorder.sh";
-    std::ofstream(recorder_) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << record_.string() << "'\n";
+    // The record is written beside its place and renamed into it: once it exists, it is complete.
+    std::ofstream(recorder_) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << record_.string() << ".part'\n"
+                             << "mv '" << record_.string() << ".part' '" << record_.string() << "'\n";
     fs::permissions(recorder_, fs::perms::owner_all);
   }
   void TearDown() override { fs::remove_all(folder_); }
 
+  // The recorder starts after open_external has returned: waits for its whole record.
   std::string recorded() {
-    for (int i = 0; i < 100 && !fs::exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(record_) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     std::stringstream text;
     text << std::ifstream(record_).rdbuf();
     return text.str();
@@ -48,6 +55,18 @@ TEST_F(OpenExternalGio, NamedProgramGetsTheAddressAsOneArgument) {
   auto opened = open_external(address, recorder_.string());
   ASSERT_TRUE(opened.has_value()) << opened.error();
   EXPECT_EQ(recorded(), "1|" + address);
+}
+
+TEST_F(OpenExternalGio, TheProgramsOwnVariablesStayBehind) {
+  ::setenv("QV_TEST_USER_SWITCH", "users", 1);
+  base::add_program_variable("QV_TEST_USER_SWITCH", "programs");  // the user's value stays, and is passed on
+  base::add_program_variable("QV_TEST_ENGINE_SWITCH", "1");
+  ASSERT_STREQ(std::getenv("QV_TEST_ENGINE_SWITCH"), "1");
+  std::ofstream(recorder_) << "#!/bin/sh\nprintf '%s|%s' \"${QV_TEST_ENGINE_SWITCH-unset}\" \"$QV_TEST_USER_SWITCH\" > '"
+                           << record_.string() << "'\n";
+  auto opened = open_external("https://example.com/", recorder_.string());
+  ASSERT_TRUE(opened.has_value()) << opened.error();
+  EXPECT_EQ(recorded(), "unset|users");
 }
 
 TEST_F(OpenExternalGio, MissingProgramFailsWithTheErrnoText) {

@@ -35,6 +35,35 @@ TEST(SafeDownloadName, KeepsOneHarmlessFileName) {
   }
 }
 
+TEST(SafeDownloadName, ShowsTheExtensionItHas) {
+  struct Case {
+    std::string suggested;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // Right-to-left override: shown as "hisobotexe.pdf" while it is an .exe.
+      {"hisobot\u202Efdp.exe", "hisobotfdp.exe"},
+      {"\u202Ahisobot\u202C.pdf", "hisobot.pdf"},  // embedding and pop
+      {"\u202Dchap\u202B.txt", "chap.txt"},        // left-to-right override, right-to-left embedding
+      {"ras\u2066m\u2069.png\u2067\u2068", "rasm.png"},  // isolates
+      {"rasm\u200B.png", "rasm.png"},               // zero-width space
+      {"rasm.p\u200Cn\u200Dg", "rasm.png"},        // zero-width non-joiner and joiner
+      {"\u200Ehujjat\u200F.pdf", "hujjat.pdf"},    // left-to-right and right-to-left marks
+      {"\u061Chujjat.pdf", "hujjat.pdf"},           // Arabic letter mark
+      {"fayl\u2060.txt\uFEFF", "fayl.txt"},        // word joiner, byte-order mark
+      {"\u200B.bashrc", "bashrc"},                  // a hidden file behind an invisible character
+      {"\u202E\u200B", std::string(kFallbackDownloadName)},
+      {"c1\u0085nazorat\u009B.txt", "c1nazorat.txt"},  // C1 controls (next line, CSI)
+      {"qator\u2028ajratgich\u2029.txt", "qator_ajratgich_.txt"},
+      {"bayt\xFF\xC3.txt", "bayt__.txt"},          // not UTF-8
+      {"o'zbekcha — ҳужжат № 3.pdf", "o'zbekcha — ҳужжат № 3.pdf"},
+      {"عربي.pdf", "عربي.pdf"},                      // right-to-left letters themselves stay
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(safe_download_name(c.suggested), c.expected) << c.suggested;
+  }
+}
+
 TEST(SafeDownloadName, LongNamesAreCutOnACharacterBoundaryKeepingTheExtension) {
   std::string long_name;
   for (int i = 0; i < 150; ++i) long_name += "ш";  // two bytes each

@@ -7,11 +7,13 @@
 namespace qv::shell {
 namespace {
 
+using Outcome = framework::DownloadEnd::Outcome;
+
 TEST(DownloadNotice, AFinishedFileOffersToOpenItOrShowItsFolder) {
   const bool posix = desktop::native_path_style() == desktop::PathStyle::posix;
   const std::string folder = posix ? "/home/o'quvchi/Yuklamalar" : "C:\\Users\\o'quvchi\\Downloads";
   const std::string path = folder + (posix ? "/bilet 7.pdf" : "\\bilet 7.pdf");
-  const framework::DownloadEnd end{.succeeded = true, .path = path, .file_name = "bilet 7.pdf", .error = ""};
+  const framework::DownloadEnd end{.outcome = Outcome::complete, .path = path, .file_name = "bilet 7.pdf", .error = ""};
 
   const desktop::Notice notice = download_notice(end);
   EXPECT_EQ(notice.summary, "Yuklab olindi");
@@ -30,11 +32,11 @@ TEST(DownloadNotice, AFailedDownloadSaysWhyAndOffersNothing) {
     std::string body;
   };
   const Case cases[] = {
-      {{.succeeded = false, .path = "/h/a.zip", .file_name = "a.zip", .error = "Connection reset"},
+      {{.outcome = Outcome::failed, .path = "/h/a.zip", .file_name = "a.zip", .error = "Connection reset"},
        "a.zip: Connection reset"},
-      {{.succeeded = false, .path = "", .file_name = "", .error = "every name for the file is taken"},
+      {{.outcome = Outcome::failed, .path = "", .file_name = "", .error = "every name for the file is taken"},
        "every name for the file is taken"},
-      {{.succeeded = false, .path = "/h/b.zip", .file_name = "b.zip", .error = ""}, "b.zip: noma'lum xato"},
+      {{.outcome = Outcome::failed, .path = "/h/b.zip", .file_name = "b.zip", .error = ""}, "b.zip: noma'lum xato"},
   };
   for (const auto& c : cases) {
     const desktop::Notice notice = download_notice(c.end);
@@ -43,6 +45,31 @@ TEST(DownloadNotice, AFailedDownloadSaysWhyAndOffersNothing) {
     EXPECT_TRUE(notice.actions.empty());
     EXPECT_EQ(download_line(c.end), "Yuklab olinmadi: " + c.body);
   }
+}
+
+TEST(DownloadNotice, ACancelledDownloadSaysSo) {
+  const framework::DownloadEnd end{.outcome = Outcome::cancelled, .path = "/h/katta.bin", .file_name = "katta.bin", .error = ""};
+  const desktop::Notice notice = download_notice(end);
+  EXPECT_EQ(notice.summary, "Yuklab olish bekor qilindi");
+  EXPECT_EQ(notice.body, "katta.bin");
+  EXPECT_TRUE(notice.actions.empty());
+  EXPECT_EQ(download_line(end), "Yuklab olish bekor qilindi: katta.bin");
+}
+
+TEST(DownloadNotice, AFileLeftUnderItsTemporaryNameSaysWhereItIs) {
+  const framework::DownloadEnd end{.outcome = Outcome::unnamed,
+                                   .path = "/h/Yuklamalar/bilet.pdf.yuklanmoqda",
+                                   .file_name = "bilet.pdf",
+                                   .error = "Input/output error (os error 5)"};
+  const desktop::Notice notice = download_notice(end);
+  EXPECT_EQ(notice.summary, "Yuklab olindi");
+  EXPECT_EQ(notice.body,
+            "bilet.pdf vaqtinchalik nomida qoldi: /h/Yuklamalar/bilet.pdf.yuklanmoqda (Input/output error (os error 5))");
+  ASSERT_EQ(notice.actions.size(), 1U);
+  EXPECT_EQ(notice.actions[0].id, kShowInFolderAction);
+  EXPECT_EQ(download_line(end),
+            "Yuklab olindi, vaqtinchalik nomida qoldi: /h/Yuklamalar/bilet.pdf.yuklanmoqda "
+            "(Input/output error (os error 5))");
 }
 
 }  // namespace
