@@ -90,6 +90,8 @@ static_assert(published<ICoreWebView2_11>("0be78e56-c193-4051-b943-23b460c08bdb"
 static_assert(published<ICoreWebView2_12>("35d69927-bcfa-4566-9349-6b3e0d154cac", 105));
 static_assert(published<ICoreWebView2_13>("f75f09a8-667e-4983-88d6-c8773f315e84", 106));
 static_assert(published<ICoreWebView2_14>("6daa4f10-4a90-4753-8898-77c5df534165", 109));
+static_assert(published<ICoreWebView2PermissionRequestedEventArgs>("973ae2ef-ff18-4894-8fb2-3c758f046810", 9));
+static_assert(published<ICoreWebView2PermissionRequestedEventHandler>("15e1c6a3-c72a-4df3-91d7-d097fbec6bfd", 4));
 static_assert(published<ICoreWebView2Environment6>("e59ee362-acbd-4857-9a8e-d3644d9459a9", 15));
 static_assert(published<ICoreWebView2Environment7>("43c22296-3bbd-43a4-9c00-5c0df6dd29a2", 16));
 static_assert(published<ICoreWebView2Environment8>("d6eb91dd-c3d2-45e5-bd29-6dc2bc4de9cf", 19));
@@ -164,6 +166,7 @@ constexpr std::array kDeclaredIids = {
     ICoreWebView2_15::kIid, ICoreWebView2_16::kIid, ICoreWebView2_17::kIid, ICoreWebView2_18::kIid,
     ICoreWebView2_19::kIid, ICoreWebView2_20::kIid, ICoreWebView2_21::kIid, ICoreWebView2_22::kIid,
     ICoreWebView2Environment6::kIid, ICoreWebView2Environment7::kIid, ICoreWebView2Environment8::kIid,
+    ICoreWebView2PermissionRequestedEventArgs::kIid, ICoreWebView2PermissionRequestedEventHandler::kIid,
     ICoreWebView2ProcessInfo::kIid, ICoreWebView2ProcessInfoCollection::kIid,
     ICoreWebView2ServerCertificateErrorDetectedEventHandler::kIid,
     ICoreWebView2ServerCertificateErrorDetectedEventArgs::kIid, ICoreWebView2Controller2::kIid,
@@ -247,6 +250,9 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2::AddWebResourceRequestedFilter), 57, "AddWebResourceRequestedFilter"},
       {vtable_slot(&ICoreWebView2::RemoveWebResourceRequestedFilter), 58, "RemoveWebResourceRequestedFilter"},
       {vtable_slot(&ICoreWebView2Environment8::GetProcessInfos), 18, "GetProcessInfos"},
+      {vtable_slot(&ICoreWebView2::add_PermissionRequested), 23, "add_PermissionRequested"},
+      {vtable_slot(&ICoreWebView2PermissionRequestedEventArgs::get_PermissionKind), 4, "get_PermissionKind"},
+      {vtable_slot(&ICoreWebView2PermissionRequestedEventArgs::put_State), 7, "put_State"},
       {vtable_slot(&ICoreWebView2ProcessInfoCollection::GetValueAtIndex), 4, "GetValueAtIndex"},
       {vtable_slot(&ICoreWebView2ProcessInfo::get_Kind), 4, "ProcessInfo get_Kind"},
       {vtable_slot(&ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds), 123,

@@ -861,6 +861,26 @@ class FakeDownloadOperation final : public Object<wv::ICoreWebView2DownloadOpera
   std::string uri_;
 };
 
+// A page's request for a permission; the state the handler left is the runtime's answer (the default:
+// the runtime asks the user).
+class FakePermissionArgs final : public AddressedArgs<wv::ICoreWebView2PermissionRequestedEventArgs> {
+ public:
+  FakePermissionArgs(std::string uri, wv::COREWEBVIEW2_PERMISSION_KIND kind)
+      : AddressedArgs(std::move(uri)), kind_(kind) {}
+  QV_FAKE_GETTER(get_PermissionKind, wv::COREWEBVIEW2_PERMISSION_KIND, kind_)
+  QV_FAKE_GETTER(get_IsUserInitiated, BOOL, FALSE)
+  QV_FAKE_GETTER(get_State, wv::COREWEBVIEW2_PERMISSION_STATE, state_)
+  HRESULT STDMETHODCALLTYPE put_State(wv::COREWEBVIEW2_PERMISSION_STATE state) override {
+    state_ = state;
+    return S_OK;
+  }
+  QV_FAKE_ABSENT(GetDeferral, (wv::ICoreWebView2Deferral**))
+
+ private:
+  wv::COREWEBVIEW2_PERMISSION_KIND kind_;
+  wv::COREWEBVIEW2_PERMISSION_STATE state_ = wv::COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+};
+
 // A download about to begin, and what the handler left of its choices.
 class FakeDownloadStartingArgs final : public Object<wv::ICoreWebView2DownloadStartingEventArgs> {
  public:
@@ -1002,6 +1022,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2_22> {
     release(close_handler_);
     release(download_handler_);
     release(fullscreen_handler_);
+    release(permission_handler_);
   }
 
   // Every interface of the chain; a runtime without ICoreWebView2_<N> lacks that one and every later one.
@@ -1041,6 +1062,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2_22> {
   wv::ICoreWebView2WindowCloseRequestedEventHandler* close_handler_ = nullptr;
   wv::ICoreWebView2DownloadStartingEventHandler* download_handler_ = nullptr;
   wv::ICoreWebView2ContainsFullScreenElementChangedEventHandler* fullscreen_handler_ = nullptr;
+  wv::ICoreWebView2PermissionRequestedEventHandler* permission_handler_ = nullptr;
   std::string source;
   bool fullscreen = false;  // the page shows an element fullscreen
   FakeEnvironment* environment = nullptr;  // the environment that made it
@@ -1109,8 +1131,14 @@ class FakeWebView final : public Object<wv::ICoreWebView2_22> {
   QV_FAKE_ABSENT(remove_FrameNavigationCompleted, (EventRegistrationToken))
   QV_FAKE_ABSENT(add_ScriptDialogOpening, (wv::ICoreWebView2ScriptDialogOpeningEventHandler*, EventRegistrationToken*))
   QV_FAKE_ABSENT(remove_ScriptDialogOpening, (EventRegistrationToken))
-  QV_FAKE_ABSENT(add_PermissionRequested, (wv::ICoreWebView2PermissionRequestedEventHandler*, EventRegistrationToken*))
-  QV_FAKE_ABSENT(remove_PermissionRequested, (EventRegistrationToken))
+  HRESULT STDMETHODCALLTYPE add_PermissionRequested(wv::ICoreWebView2PermissionRequestedEventHandler* handler,
+                                                    EventRegistrationToken*) override {
+    return hold_handler(handler, permission_handler_, "PermissionRequested");
+  }
+  HRESULT STDMETHODCALLTYPE remove_PermissionRequested(EventRegistrationToken) override {
+    release(permission_handler_);
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE add_ProcessFailed(wv::ICoreWebView2ProcessFailedEventHandler* handler,
                                               EventRegistrationToken*) override {
     return hold_handler(handler, failed_handler_, "ProcessFailed");
@@ -1965,6 +1993,19 @@ __declspec(dllexport) const char* qv_fake_runtime_download_starting(const char* 
   const nlohmann::json result = args->outcome();
   args->Release();
   return keep(slot, result);
+}
+
+// A page of `origin` asks for a permission of `kind`: the state the handler left (0 default, 1 allow,
+// 2 deny), or -1 when no handler is registered.
+__declspec(dllexport) int qv_fake_runtime_permission_requested(const char* origin, int kind) {
+  const Raising raising;
+  if (g_view == nullptr || g_view->permission_handler_ == nullptr) return -1;
+  auto* args = new FakePermissionArgs(origin, static_cast<wv::COREWEBVIEW2_PERMISSION_KIND>(kind));
+  g_view->permission_handler_->Invoke(g_view, args);
+  wv::COREWEBVIEW2_PERMISSION_STATE state = wv::COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+  args->get_State(&state);
+  args->Release();
+  return static_cast<int>(state);
 }
 
 // The page's fullscreen element comes (true) or goes, and the event says so. False when no handler

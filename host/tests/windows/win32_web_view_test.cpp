@@ -46,6 +46,7 @@
 #include "framework/win32/webview/webview2_interfaces.hpp"
 #include "shell/link_policy.hpp"
 #include "shell/link_policy_env.hpp"
+#include "shell/notification_policy.hpp"
 #include "shell/page_recovery.hpp"
 #include "url/url.hpp"
 #include "win32_dragged_files.hpp"
@@ -405,6 +406,7 @@ class WebViewLayer : public ::testing::Test {
     options.on_load_failed = on_load_failed_;
     options.on_navigation = on_navigation_;
     options.on_new_window = on_new_window_;
+    options.on_notification_permission = on_notification_permission_;
     options.environment.data_folder = base::utf16_to_utf8_lossy((scratch_->path() / L"profile").wstring());
     auto log = log_;
     auto dispatcher = dispatcher_;
@@ -484,6 +486,7 @@ class WebViewLayer : public ::testing::Test {
   LoadFailedHook on_load_failed_;           // likewise
   NavigationHook on_navigation_;            // likewise
   NewWindowHook on_new_window_;             // likewise
+  NotificationHook on_notification_permission_;  // likewise
   std::function<std::chrono::steady_clock::time_point()> clock_;  // likewise; empty: the steady clock
   std::shared_ptr<TestFrames> frames_ = std::make_shared<TestFrames>();  // every popup window asked for
   std::shared_ptr<bool> refuse_frames_ = std::make_shared<bool>(false);  // no popup window can be made
@@ -2206,6 +2209,37 @@ TEST_F(WebViewLayer, ABusyPageWhoseReloadBringsNoLoadHasItsRendererEndedAndTheCr
   // Once: the new renderer is not ended in its turn.
   pump_for(reloaded);
   EXPECT_EQ(fake_state()["reloads"], 3);
+}
+
+// ---- Notifications ------------------------------------------------------------------------------------
+
+TEST_F(WebViewLayer, OnlyTheServicesOwnOriginsMayShowNotificationsAndNoOneIsAsked) {
+  on_notification_permission_ = [](const url::Url& origin) {
+    return shell::may_notify(origin, "qorvelan.uz");  // the program's own rule for its service
+  };
+  open(kServiceAddress);
+  using webview2::COREWEBVIEW2_PERMISSION_STATE_ALLOW, webview2::COREWEBVIEW2_PERMISSION_STATE_DENY;
+  const auto asks = [](const char* origin, int kind = webview2::COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS) {
+    auto raise = fake_export<int (*)(const char*, int)>("qv_fake_runtime_permission_requested");
+    return raise != nullptr ? raise(origin, kind) : -1;
+  };
+  const struct {
+    const char* origin;
+    int state;
+  } cases[] = {
+      {"https://qorvelan.uz/", COREWEBVIEW2_PERMISSION_STATE_ALLOW},
+      {"https://imtihon.qorvelan.uz", COREWEBVIEW2_PERMISSION_STATE_ALLOW},
+      // A frame or page of anyone else, a look-alike host, another scheme, an address that cannot be read.
+      {"https://video.example.com/", COREWEBVIEW2_PERMISSION_STATE_DENY},
+      {"https://qorvelan.uz.example.com/", COREWEBVIEW2_PERMISSION_STATE_DENY},
+      {"http://qorvelan.localhost/", COREWEBVIEW2_PERMISSION_STATE_DENY},
+      {"file:///C:/qorvelan.uz/", COREWEBVIEW2_PERMISSION_STATE_DENY},
+      {"https://[::1", COREWEBVIEW2_PERMISSION_STATE_DENY},
+  };
+  for (const auto& c : cases) EXPECT_EQ(asks(c.origin), c.state) << c.origin;
+  // Other permissions keep the runtime's own answer.
+  EXPECT_EQ(asks("https://qorvelan.uz/", webview2::COREWEBVIEW2_PERMISSION_KIND_CAMERA),
+            webview2::COREWEBVIEW2_PERMISSION_STATE_DEFAULT);
 }
 
 // ---- The network comes back --------------------------------------------------------------------------

@@ -361,6 +361,15 @@ TEST(AddressJudgement, OnlyAnAddressTheProgramCanReadReachesTheHookAndNoOtherPas
       EXPECT_EQ(heard, std::vector<std::string>{std::string(judged.address->href())});
     }
     EXPECT_EQ(judge_new_window(c.reported, {}).answer, NewWindowAnswer::deny) << "without a hook, " << name;
+
+    heard.clear();
+    const NotificationHook may_notify = [&heard](const url::Url& origin) {
+      heard.emplace_back(origin.href());
+      return true;
+    };
+    EXPECT_EQ(judge_notification_permission(c.reported, may_notify), c.readable) << name;
+    EXPECT_EQ(heard.size(), c.readable ? 1u : 0u) << "the hook hears only parsed origins, " << name;
+    EXPECT_FALSE(judge_notification_permission(c.reported, {})) << "without a hook, " << name;
   }
 }
 

@@ -35,4 +35,9 @@ NewWindowJudgement judge_new_window(const std::optional<std::string>& reported, 
   return {.answer = hook ? hook(*address) : NewWindowAnswer::deny, .address = address};
 }
 
+bool judge_notification_permission(const std::optional<std::string>& reported, const NotificationHook& hook) {
+  const std::optional<url::Url> origin = parsed(reported);
+  return origin && hook && hook(*origin);
+}
+
 }  // namespace qv::framework::win32::webview

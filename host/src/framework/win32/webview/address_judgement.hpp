@@ -25,4 +25,10 @@ struct NewWindowJudgement {
 [[nodiscard]] NewWindowJudgement judge_new_window(const std::optional<std::string>& reported,
                                                   const NewWindowHook& hook);
 
+// PermissionRequested for notifications: true when the requesting origin may show them. The runtime
+// reports the origin as an address; one it gives no text for, one that does not parse, and every origin
+// without a hook are refused.
+[[nodiscard]] bool judge_notification_permission(const std::optional<std::string>& reported,
+                                                 const NotificationHook& hook);
+
 }  // namespace qv::framework::win32::webview

@@ -289,6 +289,7 @@ ViewHooks Popups::view_hooks() const {
   return {
       .on_navigation = setup_.options.on_navigation,
       .on_new_window = setup_.options.on_new_window,
+      .on_notification_permission = setup_.options.on_notification_permission,
       .host_new_window =
           [weak](ICoreWebView2NewWindowRequestedEventArgs* request, const url::Url& address) {
             if (auto self = weak.lock()) {

@@ -170,6 +170,22 @@ tl::expected<void, std::string> attach_view_hooks(const ComPtr<ICoreWebView2>& v
   if (const HRESULT added = view->add_NewWindowRequested(new_window.get(), &token); FAILED(added)) {
     return tl::unexpected("cannot judge the web view's new windows: " + base::os_error_text(added));
   }
+
+  // Answered at once, so the runtime never asks the learner; other kinds keep the runtime's default.
+  auto permission = Handler<ICoreWebView2PermissionRequestedEventHandler>::make(
+      [hooks](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
+        COREWEBVIEW2_PERMISSION_KIND kind = COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION;
+        if (args == nullptr || FAILED(args->get_PermissionKind(&kind)) ||
+            kind != COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS) {
+          return S_OK;
+        }
+        const bool allowed = judge_notification_permission(reported_uri(args), hooks->on_notification_permission);
+        args->put_State(allowed ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
+        return S_OK;
+      });
+  if (const HRESULT added = view->add_PermissionRequested(permission.get(), &token); FAILED(added)) {
+    return tl::unexpected("cannot answer the web view's permission requests: " + base::os_error_text(added));
+  }
   return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What every web view of a window gets, the window's own and each popup its pages open: the window's
-// settings, its document scripts, its hooks on the view's navigations and new-window requests, and
+// settings, its document scripts, its hooks on the view's navigations, new-window requests and
+// notification permission requests, and
 // its window covering the monitor for the page's fullscreen element.
 // All on the loop thread.
 
@@ -29,6 +30,7 @@ void add_document_scripts(const com::ComPtr<webview2::ICoreWebView2>& view, cons
 struct ViewHooks {
   NavigationHook on_navigation;
   NewWindowHook on_new_window;
+  NotificationHook on_notification_permission;  // unset: no origin may show notifications
   // Shows a new window the hook allowed; called inside the event, so it may take the request's
   // deferral. Unset: the window is refused, as the runtime would otherwise open one of its own that the
   // program never judges.

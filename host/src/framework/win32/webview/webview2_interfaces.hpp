@@ -36,6 +36,19 @@ enum COREWEBVIEW2_PROCESS_FAILED_KIND : int {
   COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED = 8,
   COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED = 9,
 };
+// What a page asks to be allowed, and the answer.
+enum COREWEBVIEW2_PERMISSION_KIND : int {
+  COREWEBVIEW2_PERMISSION_KIND_UNKNOWN_PERMISSION = 0,
+  COREWEBVIEW2_PERMISSION_KIND_MICROPHONE = 1,
+  COREWEBVIEW2_PERMISSION_KIND_CAMERA = 2,
+  COREWEBVIEW2_PERMISSION_KIND_GEOLOCATION = 3,
+  COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS = 4,
+};
+enum COREWEBVIEW2_PERMISSION_STATE : int {
+  COREWEBVIEW2_PERMISSION_STATE_DEFAULT = 0,
+  COREWEBVIEW2_PERMISSION_STATE_ALLOW = 1,
+  COREWEBVIEW2_PERMISSION_STATE_DENY = 2,
+};
 enum COREWEBVIEW2_PROCESS_FAILED_REASON : int {
   COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED = 0,
   COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE = 1,
@@ -155,7 +168,6 @@ struct ICoreWebView2HistoryChangedEventHandler;
 struct ICoreWebView2MoveFocusRequestedEventHandler;
 struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
 struct ICoreWebView2FrameInfoCollection;
-struct ICoreWebView2PermissionRequestedEventHandler;
 struct ICoreWebView2ScriptDialogOpeningEventHandler;
 struct ICoreWebView2SourceChangedEventHandler;
 struct ICoreWebView2ZoomFactorChangedEventHandler;
@@ -174,6 +186,7 @@ struct ICoreWebView2ProcessInfo;
 struct ICoreWebView2ProcessInfoCollection;
 struct ICoreWebView2NavigationStartingEventHandler;
 struct ICoreWebView2NewWindowRequestedEventHandler;
+struct ICoreWebView2PermissionRequestedEventHandler;
 struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2NavigationCompletedEventHandler;
 struct ICoreWebView2ServerCertificateErrorDetectedEventHandler;
@@ -671,6 +684,15 @@ QV_COM_METHOD(9, GetDeferral, (ICoreWebView2Deferral * *deferral))
 QV_COM_METHOD(10, get_WindowFeatures, (ICoreWebView2WindowFeatures * *value))
 QV_COM_END(ICoreWebView2NewWindowRequestedEventArgs, 11)
 
+QV_COM_INTERFACE(ICoreWebView2PermissionRequestedEventArgs, IUnknown, "973ae2ef-ff18-4894-8fb2-3c758f046810")
+QV_COM_METHOD(3, get_Uri, (LPWSTR * uri))
+QV_COM_METHOD(4, get_PermissionKind, (COREWEBVIEW2_PERMISSION_KIND * permissionKind))
+QV_COM_METHOD(5, get_IsUserInitiated, (BOOL * isUserInitiated))
+QV_COM_METHOD(6, get_State, (COREWEBVIEW2_PERMISSION_STATE * state))
+QV_COM_METHOD(7, put_State, (COREWEBVIEW2_PERMISSION_STATE state))
+QV_COM_METHOD(8, GetDeferral, (ICoreWebView2Deferral * *deferral))
+QV_COM_END(ICoreWebView2PermissionRequestedEventArgs, 9)
+
 // What the page asked of a new window (window.open's features); a size under 100 is never reported.
 QV_COM_INTERFACE(ICoreWebView2WindowFeatures, IUnknown, "5eaf559f-b46e-4397-8860-e422f287ff1e")
 QV_COM_METHOD(3, get_HasPosition, (BOOL * value))
@@ -841,6 +863,10 @@ QV_COM_END(ICoreWebView2NavigationStartingEventHandler, 4)
 QV_COM_INTERFACE(ICoreWebView2NewWindowRequestedEventHandler, IUnknown, "d4c185fe-c81c-4989-97af-2d3fa7ab5651")
 QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2NewWindowRequestedEventArgs* args))
 QV_COM_END(ICoreWebView2NewWindowRequestedEventHandler, 4)
+
+QV_COM_INTERFACE(ICoreWebView2PermissionRequestedEventHandler, IUnknown, "15e1c6a3-c72a-4df3-91d7-d097fbec6bfd")
+QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2PermissionRequestedEventArgs* args))
+QV_COM_END(ICoreWebView2PermissionRequestedEventHandler, 4)
 
 QV_COM_INTERFACE(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, IUnknown,
                  "b99369f3-9b11-47b5-bc6f-8e7895fcea17")
