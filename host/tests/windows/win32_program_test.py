@@ -53,8 +53,8 @@ class WineTestCase(unittest.TestCase):
 
     def wait_for_failure_dialog(self, program):
         def dialog():
-            if program.proc.poll() is not None:
-                raise AssertionError(f"the program ended ({program.proc.returncode}) without a dialog: "
+            if program.poll() is not None:
+                raise AssertionError(f"the program ended ({program.returncode}) without a dialog: "
                                      f"{program.stderr()}")
             return self.session.find_windows("^" + FAILURE_TITLE + "$")
         return wait_until(dialog, 90, "the dialog of a browser that cannot be made")[0]
@@ -148,7 +148,7 @@ class StandInRuntime(WineTestCase):
     def test_a_loader_beside_the_executable_is_used_with_the_environment_options(self):
         program, record = self.run_with_record(self.program_copy_with_loader(), name="loader")
         dialog = self.wait_for_failure_dialog(program)
-        time.sleep(1)
+        self.session.wait_until_drawn(dialog)
         self.session.screenshot("browser-failure-dialog")
         self.assertEqual(self.session.find_windows("^" + re.escape(WINDOW_TITLE) + "$"), [],
                          "the main window stays hidden")

@@ -148,7 +148,7 @@ class WindowAtScale(unittest.TestCase):
             return [p[key] for p in line_payloads(run.program.stdout_lines(), "probe") if key in p]
         try:
             run.probe()
-            wait_until(lambda: reports() or run.program.proc.poll() is not None, 60, f"the {key} report")
+            wait_until(lambda: reports() or run.program.poll() is not None, 60, f"the {key} report")
         finally:
             status = run.release()
         return status, reports(), run
