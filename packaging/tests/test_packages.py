@@ -275,7 +275,9 @@ class DebUpgrade(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.run_dir = Path(tempfile.mkdtemp(prefix="qv-deb-upgrade-", dir=Config.work))
+        # In the system's temporary folder, not the build folder: the engine's sockets live in the homes made
+        # here, and a socket's path must stay within 107 bytes wherever the clone is.
+        cls.run_dir = Path(tempfile.mkdtemp(prefix="qv-deb-upgrade-"))
         cls.addClassCleanup(shutil.rmtree, cls.run_dir, ignore_errors=True)
         cls.xvfb = e2e.Xvfb(cls.run_dir)
         cls.addClassCleanup(cls.xvfb.stop)
