@@ -181,7 +181,8 @@ class DebPackage(unittest.TestCase):
         self.assertEqual(leftovers, [])
 
     def assert_program_shows_its_window(self, program):
-        home = Path(tempfile.mkdtemp(prefix="qv-deb-home-", dir=Config.work))
+        # The system's temporary folder keeps the engine's socket paths short (see DebUpgrade).
+        home = Path(tempfile.mkdtemp(prefix="qv-deb-home-"))
         xvfb = harness.Xvfb(home, screen=(1280, 1024))
         env = dict(os.environ, HOME=str(home), XDG_CONFIG_HOME=str(home / "config"),
                    XDG_DATA_HOME=str(home / "data"), XDG_CACHE_HOME=str(home / "cache"), NO_AT_BRIDGE="1",
@@ -275,7 +276,9 @@ class DebUpgrade(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.run_dir = Path(tempfile.mkdtemp(prefix="qv-deb-upgrade-", dir=Config.work))
+        # In the system's temporary folder, not the build folder: the engine's sockets live in the homes made
+        # here, and a socket's path must stay within 107 bytes wherever the clone is.
+        cls.run_dir = Path(tempfile.mkdtemp(prefix="qv-deb-upgrade-"))
         cls.addClassCleanup(shutil.rmtree, cls.run_dir, ignore_errors=True)
         cls.xvfb = e2e.Xvfb(cls.run_dir)
         cls.addClassCleanup(cls.xvfb.stop)
