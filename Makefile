@@ -32,9 +32,8 @@ test-linux:
 	cmake --workflow --preset test
 
 # The workflow configures and builds; the tests run inside one warm Wine prefix, which a workflow's
-# test step cannot be wrapped in, so that step stays here. The mingw test preset runs a failed test once
-# more: Wine now and then fails to start a process at all (no output, within milliseconds); a real
-# failure fails twice.
+# test step cannot be wrapped in, so that step stays here. A test that ran and failed fails; only a
+# process Wine never started is started once more (scripts/wine-run.sh), and the run lists each one.
 test-windows:
 	cmake --workflow --preset mingw
 	scripts/with-wine-prefix.sh build/mingw/wineprefix ctest --preset mingw -j $(JOBS)

@@ -1,10 +1,16 @@
 #include "framework/hooks.hpp"
 
 #include <memory>
+#include <string>
 
+#include "base/diagnostics.hpp"
 #include "framework/backend.hpp"
 
 namespace qv::framework {
+
+void refuse_unreadable_address(std::string_view address) {
+  base::write_line(base::Stream::err, "Refused an address that cannot be read: '" + std::string(address) + "'");
+}
 
 void after_event(std::function<void()> work) {
   // Queued behind the event being handled. A loop that no longer runs raises no events either; the work

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "url/url.hpp"
 
@@ -21,6 +22,9 @@ enum class NewWindowAnswer {
 };
 
 using NewWindowHook = std::function<NewWindowAnswer(const url::Url&)>;
+
+// true: pages of this origin may show notifications, without a prompt; false: they are denied.
+using NotificationHook = std::function<bool(const url::Url& origin)>;
 
 // ---- a page that could not be shown ---------------------------------------------------------
 
@@ -83,6 +87,10 @@ struct DownloadEnd {
 using WebProcessGoneHook = std::function<PageRecovery(const WebProcessGone&)>;
 using LoadFailedHook = std::function<PageRecovery(const LoadFailure&)>;
 using DownloadEndedHook = std::function<void(const DownloadEnd&)>;
+
+// An address the program's URL parser cannot read proves nothing about where it leads: a window never
+// loads it, never opens a window for it and never hands it on. Writes the one failure line that says so.
+void refuse_unreadable_address(std::string_view address);
 
 // Runs `work` on the loop thread once the engine's event being handled has been answered; such work
 // runs in the order given. For what a hook decides but must not do inside the engine's handler, which

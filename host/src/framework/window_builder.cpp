@@ -58,6 +58,11 @@ WindowBuilder& WindowBuilder::on_new_window(NewWindowHook hook) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::on_notification_permission(NotificationHook hook) {
+  options_.on_notification_permission = std::move(hook);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::on_web_process_gone(WebProcessGoneHook hook) {
   options_.on_web_process_gone = std::move(hook);
   return *this;

@@ -25,6 +25,7 @@ class WindowBuilder {
   WindowBuilder& center();
   WindowBuilder& on_navigation(NavigationHook hook);
   WindowBuilder& on_new_window(NewWindowHook hook);
+  WindowBuilder& on_notification_permission(NotificationHook hook);
   WindowBuilder& on_web_process_gone(WebProcessGoneHook hook);
   WindowBuilder& on_load_failed(LoadFailedHook hook);
   WindowBuilder& on_download_ended(DownloadEndedHook hook);

@@ -38,14 +38,15 @@ struct WindowOptions {
   bool centred = false;
   NavigationHook on_navigation;
   NewWindowHook on_new_window;
+  NotificationHook on_notification_permission;  // unset: no origin may show notifications
   WebProcessGoneHook on_web_process_gone;  // unset: the engine's default (a blank view)
   LoadFailedHook on_load_failed;           // unset: the engine's own error page
   // Told when a download of the window's pages ends (the Linux engine; the Windows runtime shows its
   // own download bar). Files go to the user's download folder either way.
   DownloadEndedHook on_download_ended;
-  // Top-level http and https loads to hosts outside this domain are stopped before their request is
-  // sent and given to on_navigation, where the engine allows it; empty: every load is judged by
-  // on_navigation alone.
+  // Requests that may load a top-level document outside this domain are stopped before they are sent
+  // and given to on_navigation, where the engine allows it (every window the page opens included);
+  // empty: every load is judged by on_navigation alone.
   std::string home_domain;
   WebViewEnvironment environment;
 };

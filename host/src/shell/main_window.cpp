@@ -12,6 +12,7 @@
 #include "shell/link_policy.hpp"
 #include "shell/link_policy_env.hpp"
 #include "shell/link_policy_scripts.hpp"
+#include "shell/notification_policy.hpp"
 #include "shell/page_recovery.hpp"
 #include "url/url.hpp"
 
@@ -61,6 +62,9 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
                    .on_new_window([](const url::Url& target) {
                      SystemLinkEnv env;
                      return decide_new_window(target, definition::service_domain(), env);
+                   })
+                   .on_notification_permission([](const url::Url& origin) {
+                     return may_notify(origin, definition::service_domain());
                    })
                    .on_web_process_gone([policy = std::make_shared<WebProcessCrashPolicy>()](
                                             const framework::WebProcessGone& gone) {

@@ -50,7 +50,9 @@ def install_recorder(home):
     return record
 
 
-class ExternalLinks(E2ETestCase):
+class HandOffCase(E2ETestCase):
+    """The program on a page of the site with the recording browser as its default browser; no tests."""
+
     timeout = 90
 
     def start_on_links_page(self, page=PAGE):
@@ -82,6 +84,8 @@ class ExternalLinks(E2ETestCase):
         program.wait_for_line(f"[Qorvelan] Navigation to: http://{SERVICE_HOST}/darslar", 10)
         self.site.wait_for_page_load("/darslar", 20)
 
+
+class ExternalLinks(HandOffCase):
     def test_outside_link_goes_to_the_default_browser_byte_for_byte_and_the_window_stays(self):
         program, window, report = self.start_on_links_page()
         window.click_element(report, "tashqi")
@@ -165,12 +169,11 @@ class ExternalLinks(E2ETestCase):
         self.assertEqual([p for p, _ in self.site.page_loads()], [page], "the window stays on its page")
         self.assertEqual(len(program.viewable_windows()), 1)
 
-        # A window the engine opens for the page is the engine's: its loads are not judged. Its request,
-        # the first the outside host may hear, comes after everything above was decided.
+        # A window the page opens is judged as the main window is: its own load leaving the service is
+        # handed off too.
         window.click_element(report, "oyna")
-        wait_until(lambda: [r for r in outside.requests if r[1] == "/oyna"], 20, "the popup's own navigation")
-        self.assertEqual(judged_requests(outside), [], "the outside host heard nothing of the judged loads")
-        self.assertEqual(self.handed_off(), [])
+        assert_handed_off_unsent(f"{outside.base}/oyna")
+        self.assertEqual(outside.requests, [], "the outside host heard nothing from the program")
 
     def test_the_page_process_that_replaces_a_crashed_one_judges_loads_too(self):
         outside = RecordingServer()
@@ -183,21 +186,17 @@ class ExternalLinks(E2ETestCase):
         wait_until(lambda: len([p for p, _ in self.site.page_loads() if p == page]) >= 2, 30, "the reloaded page")
         window.click_element(report, "manzil")
         self.assertEqual(self.wait_for_hand_off(), [f"{outside.base}/manzil?x=1"])
-        # The engine's popup asks the outside host itself, after the hand-off was decided.
+        # A popup's page in the new process is judged too.
+        self.record.unlink()
         window.click_element(report, "oyna")
-        wait_until(lambda: [r for r in outside.requests if r[1] == "/oyna"], 20, "the popup's own navigation")
-        self.assertEqual(judged_requests(outside), [], "the outside host heard nothing of the judged loads")
-
-
-def judged_requests(outside):
-    """What the outside host heard of the loads the program judges (the popup's own are not judged)."""
-    return [r for r in outside.requests if r[1].split("?")[0] in ("/forma", "/manzil", "/qayta")]
+        self.assertEqual(self.wait_for_hand_off(), [f"{outside.base}/oyna"])
+        self.assertEqual(outside.requests, [], "the outside host heard nothing from the program")
 
 
 class RecordingServer:
     """A second loopback host standing for the world outside the service: records every request."""
 
-    def __init__(self):
+    def __init__(self, address="127.0.0.1"):
         self.requests = []
         recorded = self.requests
 
@@ -215,8 +214,8 @@ class RecordingServer:
             def log_message(self, format, *args):  # noqa: A002 (signature fixed by the base class)
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.base = f"http://127.0.0.1:{self.server.server_address[1]}"
+        self.server = http.server.ThreadingHTTPServer((address, 0), Handler)
+        self.base = f"http://{address}:{self.server.server_address[1]}"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def close(self):

@@ -13,20 +13,24 @@ let context;
 before(async () => { context = await launch(); });
 after(async () => { if (context) await context.close(); });
 
-// Makes calls in the page and reports how each settled: { resolved } (an ArrayBuffer as { arrayBuffer:
-// bytes }), { rejected }, or { pending } when nothing happened within `wait` ms.
-async function settle(page, calls, wait = 2000) {
-  return page.evaluate(async ({ calls, wait }) => {
-    const outcome = (promise) => Promise.race([
-      promise.then(
-        (value) => ({ resolved: value instanceof ArrayBuffer ? { arrayBuffer: Array.from(new Uint8Array(value)) } : value }),
-        (error) => ({ rejected: error instanceof Error ? `Error: ${error.message}` : error })),
-      new Promise((resolve) => setTimeout(() => resolve({ pending: true }), wait)),
-    ]);
-    return Promise.all(calls.map((source) => outcome(new Function(`return ${source};`)())));
-  }, { calls, wait });
+// Makes calls in the page, in order, and reports how each settled: { resolved } (an ArrayBuffer as
+// { arrayBuffer: bytes }) or { rejected }. The calls whose indexes `pending` lists are expected to stay
+// unsettled: the report is made once every other call has settled (they are the later event), and
+// gives { pending: true } for a call not settled by then. Every call has a generous time to settle.
+async function settle(page, calls, { pending = [] } = {}) {
+  return page.evaluate(async ({ calls, pending, limit }) => {
+    const outcomes = calls.map(() => ({ pending: true }));
+    const settled = calls.map((source, i) => Promise.resolve(new Function(`return ${source};`)()).then(
+      (value) => {
+        outcomes[i] = { resolved: value instanceof ArrayBuffer ? { arrayBuffer: Array.from(new Uint8Array(value)) } : value };
+      },
+      (error) => { outcomes[i] = { rejected: error instanceof Error ? `Error: ${error.message}` : error }; }));
+    const awaited = settled.filter((_, i) => !pending.includes(i));
+    await Promise.race([Promise.all(awaited), new Promise((resolve) => setTimeout(resolve, limit))]);
+    return outcomes;
+  }, { calls, pending, limit: 30000 });
 }
-const settleOne = async (page, source, wait) => (await settle(page, [source], wait))[0];
+const settleOne = async (page, source) => (await settle(page, [source]))[0];
 
 const CALLBACK_ID = /^(0|[1-9][0-9]{0,9})$/;
 const ids = (post) => [post.headers["qorvelan-callback"], post.headers["qorvelan-error"]];
@@ -265,9 +269,16 @@ test("callbacks: one-shot, both removed when a call settles, identifiers in use 
   await page.evaluate(() => __qorvelan.dropCallback(30));
   await withIds([30, 41], '__qorvelan.call("echo")');
   assert.deepEqual(lastIds(), [30, 41]);
-  assert.deepEqual(await withIds([50, 51], '__qorvelan.call("never")', 300), { pending: true });
-  await withIds([50, 51, 52, 53], '__qorvelan.call("echo")');
-  assert.deepEqual(lastIds(), [52, 53]);
+  // A call the host holds stays pending, still after a later call was answered; its identifiers stay in use.
+  assert.deepEqual(await settle(page, ['(window.__qvIds = [50, 51], __qorvelan.call("never"))',
+                                       '(window.__qvIds = [50, 51, 52, 53], __qorvelan.call("echo"))'],
+                                { pending: [0] }),
+                   [{ pending: true }, { resolved: { cmd: "echo", args: {} } }]);
+  // The two requests may reach the host in either order.
+  await until(() => seen.posts.some((post) => post.path === "/never"), "the held call at the host");
+  const idsOf = (path) => ids(seen.posts.findLast((post) => post.path === path)).map(Number);
+  assert.deepEqual(idsOf("/never"), [50, 51], "the host holds the call");
+  assert.deepEqual(idsOf("/echo"), [52, 53]);
 
   // Without scripted values the identifiers come from the random source: all distinct 32-bit values.
   await settle(page, Array(8).fill('__qorvelan.call("echo")'));
@@ -325,7 +336,7 @@ test("message transport: a refused POST moves that call and all later ones to th
     ["bytes", "json", KEY, true], ["echo", "json", KEY, true],
   ]);
   // A call the host drops stays pending and leaves the channel working.
-  assert.deepEqual(await settle(page, ['__qorvelan.call("never")', '__qorvelan.call("echo")'], 400),
+  assert.deepEqual(await settle(page, ['__qorvelan.call("never")', '__qorvelan.call("echo")'], { pending: [0] }),
                    [{ pending: true }, { resolved: { cmd: "echo", args: {} } }]);
 
   // A new document starts with the POST again.
@@ -396,10 +407,12 @@ test("message channel: the page cannot put another in place of the one the bridg
     window.webkit = { messageHandlers: { qorvelanIpc: {
       postMessage(m) { window.__qvForged.push(m); return Promise.resolve({ ok: true, body: "forged" }); } } } };
   </script>`;
-  const late = await openBridgePage(context, { post: "abort", channel: "late", html: forgeEarly });
+  const late = await openBridgePage(context, { post: "abort", channel: "late", html: forgeEarly,
+                                               before: [TIMER_RECORDER_SCRIPT] });
   const pending = late.page.evaluate(() => __qorvelan.call("echo", { n: 2 }));
   await until(() => late.seen.posts.length === 1, "the refused POST");
-  await late.page.waitForTimeout(150);  // retries meanwhile find no channel
+  // Retries meanwhile find no channel: three of them run, each a look for one.
+  await until(async () => (await late.page.evaluate(() => __qvTimersRun)) >= 3, "three retries");
   assert.deepEqual(await late.page.evaluate(() => window.__qvForged.length), 0);
   await late.page.evaluate(() => __qvInstallChannel());
   assert.deepEqual(await pending, { cmd: "echo", args: { n: 2 } });
@@ -418,15 +431,17 @@ test("queue: calls made while no transport is there wait, are retried every 50 m
     track(1);  // its POST is refused, and there is no channel yet
   });
   await until(() => seen.posts.length === 1, "the first POST");
-  await page.waitForTimeout(100);  // the refusal has reached the bridge
-  await page.evaluate(() => { __qvTrack(2); __qvTrack(3); });
-  await page.waitForTimeout(400);
+  // The refusal has reached the bridge once it has set its first retry.
+  await until(async () => (await page.evaluate(() => __qvTimers.length)) >= 1, "the first retry");
+  const runBefore = await page.evaluate(() => { __qvTrack(2); __qvTrack(3); return __qvTimersRun; });
+  // Three retries after the new calls joined the queue, each finding no transport and setting the next.
+  await until(async () => (await page.evaluate(() => __qvTimersRun)) >= runBefore + 3, "three more retries");
   assert.equal(seen.posts.length, 1, "no second POST after the refusal");
   assert.deepEqual(seen.messages, []);
   assert.deepEqual(await page.evaluate(() => __qvOutcomes), []);
-  const timers = await page.evaluate(() => __qvTimers);
-  assert.ok(timers.length >= 3 && timers.length <= 12, `retries in 400 ms: ${timers.length}`);
-  assert.ok(timers.every((delay) => delay === 50), JSON.stringify(timers));
+  const timers = await page.evaluate(() => ({ delays: __qvTimers, mostWaiting: __qvTimersMostWaiting }));
+  assert.ok(timers.delays.every((delay) => delay === 50), JSON.stringify(timers.delays));
+  assert.equal(timers.mostWaiting, 1, "one retry at a time, however many calls wait");
 
   // The host installs the channel: the waiting calls leave at the next retry, oldest first.
   await page.evaluate(() => { window.__qvInstalledAt = performance.now(); __qvInstallChannel(); });
@@ -436,10 +451,9 @@ test("queue: calls made while no transport is there wait, are retried every 50 m
   await until(async () => (await page.evaluate(() => __qvOutcomes.length)) === 3, "the answers");
   assert.deepEqual(await page.evaluate(() => __qvOutcomes), [1, 2, 3]);
 
-  // Nothing waits any more: the retries stop and a new call goes out at once.
+  // Nothing waits any more: no retry is set (so none can come), and a new call goes out at once.
   const settled = (await page.evaluate(() => __qvTimers)).length;
-  await page.waitForTimeout(200);
-  assert.equal((await page.evaluate(() => __qvTimers)).length, settled, "retries go on with an empty queue");
+  assert.equal(await page.evaluate(() => __qvTimers.length - __qvTimersRun), 0, "a retry is set with an empty queue");
   await page.evaluate(() => __qvTrack(4));
   await until(async () => (await page.evaluate(() => __qvOutcomes.length)) === 4, "the fourth answer");
   assert.deepEqual(seen.messages.map((m) => m.payload.n), [1, 2, 3, 4]);

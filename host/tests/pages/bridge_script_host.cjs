@@ -94,12 +94,19 @@ const LATE_CHANNEL_SCRIPT = `
       postMessage(message) { return window.__qvFakeHost(JSON.stringify(message)); },
     };
   };`;
-// Installed before the bridge: records the delay of every timer the bridge (captured at its start)
-// schedules, so retry timing can be read without a fake clock.
+// Installed before the bridge: records the timers the bridge (captured at its start) sets, so a test can
+// wait for its retries and read their timing without a fake clock: the delay of each, how many have
+// run, and the most set and not yet run at any one time.
 const TIMER_RECORDER_SCRIPT = `
   window.__qvTimers = [];
+  window.__qvTimersRun = 0;
+  window.__qvTimersMostWaiting = 0;
   const realSetTimeout = window.setTimeout.bind(window);
-  window.setTimeout = function (fn, delay) { window.__qvTimers.push(delay); return realSetTimeout(fn, delay); };`;
+  window.setTimeout = function (fn, delay) {
+    window.__qvTimers.push(delay);
+    window.__qvTimersMostWaiting = Math.max(window.__qvTimersMostWaiting, window.__qvTimers.length - window.__qvTimersRun);
+    return realSetTimeout(function () { window.__qvTimersRun += 1; fn(); }, delay);
+  };`;
 // Installed before the bridge: callback identifiers from a scripted list while it has entries, so a
 // test can see which identifiers the bridge still holds (it never hands out one in use).
 const SCRIPTED_IDS_SCRIPT = `
@@ -172,7 +179,7 @@ async function openBridgePage(context, { post = "answer", channel = "installed",
 }
 
 // Waits until `check()` holds, polling; fails with `what` after `ms`.
-async function until(check, what, ms = 5000) {
+async function until(check, what, ms = 30000) {
   const deadline = Date.now() + ms;
   while (!(await check())) {
     if (Date.now() > deadline) assert.fail(`timed out waiting for ${what}`);

@@ -51,7 +51,10 @@ const pages = new Map();
 
 before(async () => {
   server = http.createServer((request, response) => {
-    const body = pages.get(new URL(request.url, "http://x").pathname);
+    const pathname = new URL(request.url, "http://x").pathname;
+    // The browser asks for an icon after the load; without one it writes an error line to the console.
+    if (pathname === "/favicon.ico") return response.writeHead(204).end();
+    const body = pages.get(pathname);
     response.writeHead(body === undefined ? 404 : 200, { "Content-Type": "text/html; charset=utf-8" });
     response.end(body === undefined ? "<p>not found</p>" : body);
   });
@@ -90,21 +93,42 @@ async function open(html, { bridge = true, openRecorder = false, stopDefault = t
                    LINK_PAGE_SCRIPT, stopDefault ? STOP_DEFAULT_LAST : ""];
   for (const content of scripts) if (content) await page.addInitScript({ content });
   await page.goto(service(pathname));
+  await settle(page, seen);
   seen.console.length = 0;  // the load lines are checked on their own
   return { page, seen };
 }
 
 const lines = (seen) => seen.console.filter((m) => m.text.startsWith("[Qorvelan]")).map((m) => m.text);
-const settle = (page) => page.waitForTimeout(150);
+// Waits until everything the page has reported so far has arrived here. The scripts under test do their
+// work within the click or call itself; only their reports (console lines, and navigations where the page
+// records them) travel to this side, each kind in order. So a console line and a recorded navigation sent
+// now come after all earlier ones: once both are here, nothing sent before them is still on its way. Both
+// are then dropped from what the page reported.
+let marks = 0;
+async function settle(page, seen) {
+  const mark = `[sinov] ${++marks}`;
+  const arrived = page.waitForEvent("console", { predicate: (message) => message.text() === mark, timeout: 30000 });
+  // Resolves once this side has recorded the navigation.
+  await page.evaluate((text) => {
+    console.log(text);
+    return typeof __qvNavigationRequested === "function" ? __qvNavigationRequested(text) : undefined;
+  }, mark);
+  await arrived;
+  const drop = (list, isMark) => list.splice(0, list.length, ...list.filter((item) => !isMark(item)));
+  drop(seen.console, (message) => message.text === mark);
+  drop(seen.navigations, (url) => url === mark);
+}
 
 test("on load: the two console lines, in order, and nothing else", async () => {
   const page = await context.newPage();
-  const seen = [];
-  page.on("console", (message) => seen.push(message.text()));
+  const seen = { console: [], navigations: [] };
+  page.on("console", (message) => seen.console.push({ type: message.type(), text: message.text() }));
   await page.addInitScript({ content: LINK_PAGE_SCRIPT });
   pages.set("/load", "<p>yuklandi</p>");
   await page.goto(service("/load"));
-  assert.deepEqual(seen, ["[Qorvelan] Initialization script loaded", "[Qorvelan] All handlers installed"]);
+  await settle(page, seen);
+  assert.deepEqual(seen.console.map((message) => message.text),
+                   ["[Qorvelan] Initialization script loaded", "[Qorvelan] All handlers installed"]);
   // Nothing but window.open is left in the page's global scope.
   assert.equal(await page.evaluate(() => typeof handleExternal + typeof originalOpen + typeof isServiceHost),
                "undefinedundefinedundefined");
@@ -122,7 +146,7 @@ test("outside link: console lines in order, cancelled in the capture phase, pref
       document.addEventListener("click", () => __pageHandlers.push("document-capture"), true);
     </script>`);
   await page.click("#out");
-  await settle(page);
+  await settle(page, seen);
   assert.deepEqual(lines(seen), [
     `[Qorvelan] Link clicked: ${href}`,
     "[Qorvelan] External link detected, preventing default",
@@ -145,7 +169,7 @@ test("label boundary: look-alike hosts are outside, sub-domains inside", async (
   for (const href of outside) {
     const { page, seen } = await open(`<a id="l" href="${href}">l</a>`);
     await page.click("#l");
-    await settle(page);
+    await settle(page, seen);
     assert.ok(lines(seen).includes("[Qorvelan] External link detected, preventing default"), href);
     assert.deepEqual(seen.navigations.length, 1, href);
     assert.ok(seen.navigations[0].startsWith(PREFIX), href);
@@ -155,6 +179,7 @@ test("label boundary: look-alike hosts are outside, sub-domains inside", async (
   pages.set("/ichki", "<p>ichki</p>");
   const { page, seen } = await open(`<a id="l" href="${inside}">l</a>`, { stopDefault: false });
   await Promise.all([page.waitForURL(inside), page.click("#l")]);
+  await settle(page, seen);
   // Not diverted: the page goes there, and the new document gets the script anew.
   assert.deepEqual(lines(seen), [`[Qorvelan] Link clicked: ${inside}`, "[Qorvelan] Initialization script loaded",
                                  "[Qorvelan] All handlers installed"]);
@@ -170,13 +195,13 @@ test("clicks on elements inside a link count; links without href are ignored by 
   for (const selector of ["#deep", "#img"]) {
     seen.navigations.length = 0;
     await page.click(selector);
-    await settle(page);
+    await settle(page, seen);
     assert.deepEqual(seen.navigations, [`${PREFIX}https//127.0.0.1:9443/rasm`], selector);
   }
   seen.console.length = 0;
   seen.navigations.length = 0;
   await page.click("#nohref", { modifiers: ["Control"] });
-  await settle(page);
+  await settle(page, seen);
   assert.deepEqual(lines(seen), []);
   assert.deepEqual(seen.navigations, []);
   assert.deepEqual(await page.evaluate(() => __bridgeCalls), []);
@@ -188,7 +213,7 @@ test("Ctrl+click and target=_blank on an outside link are diverted like a plain 
     <a id="blank" target="_blank" href="https://127.0.0.1:8080/y">y</a>`);
   await page.click("#out", { modifiers: ["Control"] });
   await page.click("#blank");
-  await settle(page);
+  await settle(page, seen);
   assert.deepEqual(seen.navigations, [`${PREFIX}https//127.0.0.1:8080/x`, `${PREFIX}https//127.0.0.1:8080/y`]);
   assert.deepEqual(await page.evaluate(() => __bridgeCalls), [], "no plug-in handler runs after a diversion");
   await page.close();
@@ -197,7 +222,7 @@ test("Ctrl+click and target=_blank on an outside link are diverted like a plain 
 test("an unparsable href writes the error line and the click goes on", async () => {
   const { page, seen } = await open(`<a id="bad" href="http://[">buzuq</a>`);
   await page.click("#bad");
-  await settle(page);
+  await settle(page, seen);
   const errors = seen.console.filter((m) => m.type === "error" && m.text.startsWith("[Qorvelan] Error processing click:"));
   assert.equal(errors.length, 1);
   assert.deepEqual(lines(seen).filter((l) => !l.startsWith("[Qorvelan] Error")), []);
@@ -215,13 +240,13 @@ test("a link inside a shadow tree is not seen by the link page script; the opene
       root.innerHTML = '<a id="o" href="${outside}">o</a> <a id="i" target="_blank" href="${inside}">i</a>';
     </script>`);
   await page.locator("#host >> #o").click();
-  await settle(page);
+  await settle(page, seen);
   assert.deepEqual(lines(seen), [], "the target seen from document is the shadow host");
   assert.equal(await page.evaluate(() => __lastClickPrevented), false,
                "the click takes its default course, to the navigation hook");
   assert.deepEqual(await page.evaluate(() => __bridgeCalls), []);
   await page.locator("#host >> #i").click();
-  await settle(page);
+  await settle(page, seen);
   assert.deepEqual(await page.evaluate(() => __bridgeCalls), [["plugin:opener|open_url", { url: inside }]]);
   await page.close();
 });
@@ -238,7 +263,7 @@ test("plug-in scripts: which clicks they take and what they ask for", async () =
   const calls = async (selector, options) => {
     await page.evaluate(() => { __bridgeCalls.length = 0; });
     await page.click(selector, options);
-    await settle(page);
+    await settle(page, seen);
     return page.evaluate(() => __bridgeCalls);
   };
   // Shell: _blank web/mail/tel links, whatever the modifiers; the opener then sees a cancelled click.
@@ -267,7 +292,7 @@ test("plug-in scripts without a page bridge do nothing and throw nothing", async
     <a id="plain" href="${service("/x")}">p</a>`, { bridge: false });
   await page.click("#blank");
   await page.click("#plain", { modifiers: ["Control"] });
-  await settle(page);
+  await settle(page, seen);
   assert.deepEqual(seen.errors, []);
   assert.equal(await page.evaluate(() => __lastClickPrevented), true, "the shell handler still cancelled");
   await page.close();
@@ -276,7 +301,7 @@ test("plug-in scripts without a page bridge do nothing and throw nothing", async
 test("window.open: outside addresses go out through the prefix, the rest to the page's own", async () => {
   const { page, seen } = await open("<p>ochish</p>", { openRecorder: true });
   const result = await page.evaluate(() => window.open("https://127.0.0.1:8080/w?q=1#f", "_blank", "width=10"));
-  await settle(page);
+  await settle(page, seen);
   assert.equal(result, null);
   assert.deepEqual(lines(seen), [
     "[Qorvelan] window.open called with: https://127.0.0.1:8080/w?q=1#f",
@@ -289,7 +314,7 @@ test("window.open: outside addresses go out through the prefix, the rest to the 
   // No protocol test here: an outside mailto: address (no host) goes out the same way, resolved.
   seen.navigations.length = 0;
   assert.equal(await page.evaluate(() => window.open("mailto:a@b.uz")), null);
-  await settle(page);
+  await settle(page, seen);
   assert.deepEqual(seen.navigations, [`${PREFIX}mailto:a@b.uz`]);
 
   // Inside (relative or absolute, sub-domain included): the page's own window.open with all arguments.
@@ -301,6 +326,7 @@ test("window.open: outside addresses go out through the prefix, the rest to the 
     ["/testlar?b=2", "oyna", "popup"],
     [service("/x").replace(`//${DOMAIN}`, `//m.${DOMAIN}`), undefined, undefined],
   ]);
+  await settle(page, seen);
   assert.deepEqual(lines(seen), ["[Qorvelan] window.open called with: /testlar?b=2",
                                  `[Qorvelan] window.open called with: ${service("/x").replace(`//${DOMAIN}`, `//m.${DOMAIN}`)}`]);
 
@@ -309,10 +335,12 @@ test("window.open: outside addresses go out through the prefix, the rest to the 
   assert.deepEqual(await page.evaluate(() => __opened), [[undefined, undefined, undefined]]);
 
   // Unresolvable: the error line, then the page's own window.open.
+  await settle(page, seen);
   seen.console.length = 0;
   seen.navigations.length = 0;
   await page.evaluate(() => { __opened.length = 0; window.open("http://["); });
   assert.deepEqual(await page.evaluate(() => __opened), [["http://[", undefined, undefined]]);
+  await settle(page, seen);
   const errors = seen.console.filter((m) => m.type === "error" && m.text.startsWith("[Qorvelan] Error in window.open:"));
   assert.equal(errors.length, 1);
   assert.deepEqual(seen.navigations, []);
@@ -323,7 +351,7 @@ test("window.open of a look-alike host is diverted; the real window.open opens i
   const { page, seen } = await open("<p>ochish</p>");
   const evil = `http://evil${DOMAIN}:${port}/`;
   assert.equal(await page.evaluate((u) => window.open(u), evil), null);
-  await settle(page);
+  await settle(page, seen);
   assert.deepEqual(seen.navigations, [`${PREFIX}http//evil${DOMAIN}:${port}/`]);
   pages.set("/popup", "<p>popup</p>");
   const [popup] = await Promise.all([context.waitForEvent("page"), page.evaluate(() => { window.open("/popup"); })]);

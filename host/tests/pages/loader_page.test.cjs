@@ -38,11 +38,19 @@ after(async () => {
 
 const fileText = (served) => fs.readFileSync(path.join(SITE, served), "utf8");
 
+// Records, on this side, every navigation the page starts (before any request is made for it).
+const NAVIGATION_RECORDER = `
+  navigation.addEventListener("navigate", (event) => { __qvNavigationStarted(event.destination.url); });`;
+
 // Opens the loader page and waits for its redirect. With `stay`, the service answers 204 and the
-// loader page remains; otherwise it answers with a page of its own.
+// loader page remains, loaded, with `navigations` the navigations it started; otherwise the service
+// answers with a page of its own.
 async function openLoader({ stay = true } = {}) {
   const page = await context.newPage();
   const requests = { local: [], service: [], other: [] };
+  const navigations = [];
+  await page.exposeFunction("__qvNavigationStarted", (url) => navigations.push(url));
+  await page.addInitScript({ content: NAVIGATION_RECORDER });
   await page.route("**/*", async (route) => {
     const url = new URL(route.request().url());
     if (url.origin === LOCAL_ORIGIN) {
@@ -68,12 +76,17 @@ async function openLoader({ stay = true } = {}) {
   await page.goto(LOCAL_ORIGIN + "/", { waitUntil: "commit" });
   const deadline = Date.now() + 20000;
   while (requests.service.length === 0 && Date.now() < deadline) await page.waitForTimeout(20);
-  await page.waitForTimeout(300);  // time for any second attempt
-  // Playwright's own load tracking waits for the cancelled navigation; ask the document instead.
-  while (stay && Date.now() < deadline && await page.evaluate(() => document.readyState) !== "complete") {
-    await page.waitForTimeout(20);
+  if (stay) {
+    // Playwright's own load tracking waits for the cancelled navigation; ask the document instead. Once
+    // it has loaded, its scripts have run.
+    while (Date.now() < deadline && await page.evaluate(() => document.readyState) !== "complete") {
+      await page.waitForTimeout(20);
+    }
+    // Reported after every navigation the page started before: once it is here, they all are.
+    await page.evaluate(() => __qvNavigationStarted("[sinov]"));
+    navigations.pop();
   }
-  return { page, requests, errors };
+  return { page, requests, navigations, errors };
 }
 
 test("document: elements in order, attributes, title and description characters", async () => {
@@ -219,14 +232,15 @@ test("stylesheet: each rule's declarations are exactly the specified ones", asyn
 });
 
 test("forwards once to the service home URL with a trailing slash", async () => {
+  // Held by a 204, the loaded page has started one navigation, to the service, and not another.
   const held = await openLoader();
-  assert.deepEqual(held.requests.service, [SERVICE_HOME]);  // and not again after a 204
+  assert.deepEqual(held.navigations, [SERVICE_HOME]);
+  assert.deepEqual(held.requests.service, [SERVICE_HOME]);
   assert.equal(held.page.url(), LOCAL_ORIGIN + "/");
   await held.page.close();
 
   const { page, requests, errors } = await openLoader({ stay: false });
   await page.waitForURL(SERVICE_HOME);
-  await page.waitForTimeout(300);
   assert.deepEqual(requests.service, [SERVICE_HOME]);
   assert.equal(await page.title(), "xizmat");
   assert.deepEqual(requests.other, []);  // nothing but the local origin and the service was asked for

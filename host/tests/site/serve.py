@@ -180,6 +180,17 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             return self._sign_in(body)
         if self.command == "POST" and path == "/chiqish":
             return self._redirect_home(f"{SESSION_COOKIE}=; Max-Age=0; Path=/")
+        if path == "/sekin-qayta":
+            # A redirect that keeps the method and body (307) to ?manzil=, after a second: time for the
+            # page to change its own address while its load is under way.
+            time.sleep(1.0)
+            target = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get("manzil", ["/"])[0]
+            return self._send(307, headers=[("Location", target)])
+        if path == "/ajratilgan" and self.command == "GET":
+            # A page that asks for a browsing-context group of its own: the engine may move it to a new
+            # page in another process.
+            return self._send(200, self._page("ajratilgan.html").encode("utf-8"),
+                              headers=[("Cross-Origin-Opener-Policy", "same-origin")])
         if self.command not in ("GET", "HEAD"):
             return self._send(405, b"", headers=[("Allow", "GET, HEAD")])
         if path == "/" and self.server.home_redirect[0]:

@@ -23,7 +23,7 @@ if (( units <= 260 )); then
   exit 1
 fi
 
-"$wine_run" "$prefix" "$copy" "$(to_windows "$work/report.txt")"
+"$wine_run" --start-marked "$prefix" "$copy" "$(to_windows "$work/report.txt")"
 reported="$(cat "$work/report.txt")"
 if [[ "$reported" != "$expected" ]]; then
   printf 'expected (%d UTF-16 units): %s\nreported: %s\n' "$units" "$expected" "$reported" >&2

@@ -35,16 +35,18 @@ class OpenExternalUnderWine(unittest.TestCase):
         self.env.pop("DISPLAY", None)
 
     def probe(self, *arguments):
-        done = subprocess.run([WINE_RUN, PREFIX, PROBE, *arguments], env=self.env, capture_output=True,
+        done = subprocess.run([WINE_RUN, "--start-marked", PREFIX, PROBE, *arguments], env=self.env, capture_output=True,
                               timeout=120)
         return done.returncode, done.stdout.decode("utf-8", "replace").replace("\r\n", "\n").strip()
 
     def recorded_calls(self, expected, timeout=30.0):
-        """The recorder's calls; the handler starts after ShellExecuteExW has returned, so wait for it."""
+        """The recorder's whole calls (each ends its line); the handler starts after ShellExecuteExW has
+        returned, so wait for them."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.record.exists():
-                calls = [line.split(b"\0")[:-1] for line in self.record.read_bytes().split(b"\n") if line]
+                lines = self.record.read_bytes().split(b"\n")[:-1]  # the last one may still be written
+                calls = [line.split(b"\0")[:-1] for line in lines if line]
                 if len(calls) >= expected:
                     return calls
             time.sleep(0.2)
@@ -69,8 +71,9 @@ class OpenExternalUnderWine(unittest.TestCase):
         self.addCleanup(self.reg, "add", key, "/ve", "/d", original, "/f")
         status, output = self.probe(address)
         self.assertEqual((status, output), (0, "opened"))
+        # The handler writes the address, then the end of the line: wait for the whole line.
         wait = time.monotonic() + 30
-        while not record.exists() and time.monotonic() < wait:
+        while not (record.exists() and record.read_bytes().endswith(b"\n")) and time.monotonic() < wait:
             time.sleep(0.2)
         self.assertEqual(record.read_bytes().decode().splitlines(), [address])
         self.assertFalse(self.record.exists(), "the registered handler, not winebrowser, was started")
@@ -97,8 +100,10 @@ class OpenExternalUnderWine(unittest.TestCase):
         # without one the shell's own error box fails first and leaves 1400.
         self.assertRegex(output, r"^[^ ].* \(os error (2|3|1400)\)$")
         self.assertFalse(output.startswith(" "), "a message stands before the code")
-        time.sleep(1.0)
-        self.assertFalse(self.record.exists(), "nothing was handed to a handler")
+        # Nothing was handed to a handler: a hand-off made after it reaches the handler alone.
+        status, output = self.probe("https://127.0.0.1:8080/after")
+        self.assertEqual((status, output), (0, "opened"))
+        self.assertEqual(self.recorded_calls(1), [[b"https://127.0.0.1:8080/after"]], "nothing was handed before")
 
 
 if __name__ == "__main__":

@@ -103,6 +103,8 @@ static_assert(published<ICoreWebView2Environment4>("20944379-6dcf-41d6-a0a0-abc0
 static_assert(published<ICoreWebView2Environment5>("319e423d-e0d7-4b8d-9254-ae9475de9b17", 14));
 static_assert(published<ICoreWebView2BrowserProcessExitedEventHandler>("fa504257-a216-4911-a860-fe8825712861", 4));
 static_assert(published<ICoreWebView2BrowserProcessExitedEventArgs>("1f00663f-af8c-4782-9cdd-dd01c52e34cb", 5));
+static_assert(published<ICoreWebView2WindowFeatures>("5eaf559f-b46e-4397-8860-e422f287ff1e", 13));
+static_assert(published<ICoreWebView2WindowCloseRequestedEventHandler>("5c19e9e0-092f-486b-affa-ca8231913039", 4));
 
 // The enumerations' published values, where the program passes or compares them.
 static_assert(COREWEBVIEW2_SERVER_CERTIFICATE_ERROR_ACTION_ALWAYS_ALLOW == 0 &&
@@ -144,7 +146,8 @@ constexpr std::array kDeclaredIids = {
     ICoreWebView2ServerCertificateErrorDetectedEventArgs::kIid, ICoreWebView2Controller2::kIid,
     ICoreWebView2Controller3::kIid, ICoreWebView2Controller4::kIid, ICoreWebView2Environment2::kIid,
     ICoreWebView2Environment3::kIid, ICoreWebView2Environment4::kIid, ICoreWebView2Environment5::kIid,
-    ICoreWebView2BrowserProcessExitedEventHandler::kIid, ICoreWebView2BrowserProcessExitedEventArgs::kIid};
+    ICoreWebView2BrowserProcessExitedEventHandler::kIid, ICoreWebView2BrowserProcessExitedEventArgs::kIid,
+    ICoreWebView2WindowFeatures::kIid, ICoreWebView2WindowCloseRequestedEventHandler::kIid};
 constexpr bool all_distinct() {
   for (std::size_t i = 0; i < kDeclaredIids.size(); ++i) {
     for (std::size_t j = i + 1; j < kDeclaredIids.size(); ++j) {
@@ -298,6 +301,14 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2BrowserProcessExitedEventArgs::get_BrowserProcessId), 4, "get_BrowserProcessId"},
       {vtable_slot(&ICoreWebView2::add_ContentLoading), 9, "add_ContentLoading"},
       {vtable_slot(&ICoreWebView2ContentLoadingEventHandler::Invoke), 3, "content-loading handler Invoke"},
+      {vtable_slot(&ICoreWebView2NewWindowRequestedEventArgs::put_NewWindow), 4, "put_NewWindow"},
+      {vtable_slot(&ICoreWebView2NewWindowRequestedEventArgs::GetDeferral), 9, "new-window GetDeferral"},
+      {vtable_slot(&ICoreWebView2NewWindowRequestedEventArgs::get_WindowFeatures), 10, "get_WindowFeatures"},
+      {vtable_slot(&ICoreWebView2WindowFeatures::get_HasSize), 4, "get_HasSize"},
+      {vtable_slot(&ICoreWebView2WindowFeatures::get_Height), 7, "get_Height"},
+      {vtable_slot(&ICoreWebView2WindowFeatures::get_Width), 8, "get_Width"},
+      {vtable_slot(&ICoreWebView2::add_WindowCloseRequested), 59, "add_WindowCloseRequested"},
+      {vtable_slot(&ICoreWebView2WindowCloseRequestedEventHandler::Invoke), 3, "window-close handler Invoke"},
       {vtable_slot(&INetworkListManagerEvents::ConnectivityChanged), 3, "ConnectivityChanged"},
       {vtable_slot(&IConnectionPointContainer::FindConnectionPoint), 4, "FindConnectionPoint"},
       {vtable_slot(&IConnectionPoint::Advise), 5, "Advise"},

@@ -12,8 +12,10 @@
 // nothing but record what the program asks of them; the qv_fake_runtime_* exports at the end let a
 // test in the same process read that record and raise the web view's resource, message,
 // process-failure, navigation-starting, navigation-completed, content-loading, certificate-error,
-// new-window and browser-process-exited events, fail the next creations with chosen errors, and count
-// creations.
+// new-window, window-close and browser-process-exited events, fail the next creations with chosen
+// errors, and count creations. Every web view made stays readable; the test drives the latest unless it
+// selects another. A web view given to a new-window request as its new window starts its first load of
+// the requested address once the request has settled, as the runtime's does.
 // QV_FAKE_RUNTIME_WITHOUT names interfaces the working stand-in lacks, as an older runtime would
 // ("ICoreWebView2_14", "ICoreWebView2Controller4", "ICoreWebView2Settings5", "ICoreWebView2Environment5",
 // separated by commas).
@@ -288,6 +290,11 @@ struct Record {
   bool closed = false;
   // Navigations and new scripts after the first navigation: scripts must all be in before it.
   int scripts_when_navigated = -1;
+  int scripts_completed = 0;  // document scripts whose completion the runtime has reported
+  // What the view had when a page's request was given it as its new window; null until then.
+  nlohmann::json given_as_new_window;
+  // Loads the runtime itself started (a popup's first), each {"uri", "cancelled"}.
+  nlohmann::json loads = nlohmann::json::array();
 };
 
 class FakeResponse final : public Object<wv::ICoreWebView2WebResourceResponse> {
@@ -460,6 +467,16 @@ class FakeDeferral final : public Object<wv::ICoreWebView2Deferral> {
   std::function<void()> on_complete_;
 };
 
+// A deferral of event arguments that keeps them alive until it completes; `completed` runs then.
+template <class Args>
+wv::ICoreWebView2Deferral* deferral_of(Args* args, std::function<void()> completed) {
+  args->AddRef();
+  return new FakeDeferral([args, completed = std::move(completed)] {
+    completed();
+    args->Release();
+  });
+}
+
 class FakeResourceArgs final : public Object<wv::ICoreWebView2WebResourceRequestedEventArgs> {
  public:
   FakeResourceArgs(int id, FakeRequest* request, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context, bool unreadable)
@@ -506,11 +523,9 @@ class FakeResourceArgs final : public Object<wv::ICoreWebView2WebResourceRequest
   HRESULT STDMETHODCALLTYPE GetDeferral(wv::ICoreWebView2Deferral** deferral) override {
     ++pending_deferrals_;
     ++exchanges()[id_].deferrals;
-    AddRef();
-    *deferral = new FakeDeferral([this] {
+    *deferral = deferral_of(this, [this] {
       --pending_deferrals_;
       settle_if_done();
-      Release();
     });
     return S_OK;
   }
@@ -661,6 +676,13 @@ class FakeSettings final : public Object<wv::ICoreWebView2Settings9> {
 #define QV_FAKE_ABSENT(name, params) \
   HRESULT STDMETHODCALLTYPE name params override { return E_NOTIMPL; }
 
+// A getter that answers `value`.
+#define QV_FAKE_GETTER(name, type, value)                       \
+  HRESULT STDMETHODCALLTYPE name(type* out) override {          \
+    *out = (value);                                             \
+    return S_OK;                                                \
+  }
+
 // Event arguments that report the address they are about, as given.
 template <class Interface>
 class AddressedArgs : public Object<Interface> {
@@ -785,11 +807,53 @@ class FakeContentLoadingArgs final : public Object<wv::ICoreWebView2ContentLoadi
   UINT64 id_;
 };
 
-// A page's request for a new window, and whether the handler took it over (no window opens).
+// The features a page gave window.open: only its size, when it named one.
+class FakeWindowFeatures final : public Object<wv::ICoreWebView2WindowFeatures> {
+ public:
+  FakeWindowFeatures(UINT32 width, UINT32 height) : width_(width), height_(height) {}
+  QV_FAKE_GETTER(get_HasPosition, BOOL, FALSE)
+  QV_FAKE_GETTER(get_HasSize, BOOL, width_ > 0 ? TRUE : FALSE)
+  QV_FAKE_GETTER(get_Left, UINT32, 0)
+  QV_FAKE_GETTER(get_Top, UINT32, 0)
+  QV_FAKE_GETTER(get_Height, UINT32, height_)
+  QV_FAKE_GETTER(get_Width, UINT32, width_)
+  QV_FAKE_ABSENT(get_ShouldDisplayMenuBar, (BOOL*))
+  QV_FAKE_ABSENT(get_ShouldDisplayStatus, (BOOL*))
+  QV_FAKE_ABSENT(get_ShouldDisplayToolbar, (BOOL*))
+  QV_FAKE_ABSENT(get_ShouldDisplayScrollBars, (BOOL*))
+
+ private:
+  UINT32 width_;
+  UINT32 height_;
+};
+
+class FakeWebView;
+class FakeEnvironment;
+
+// What became of one raised new-window request.
+struct NewWindowRequest {
+  bool settled = false;         // the handler returned and every deferral it took completed
+  int deferrals = 0;
+  bool handled = false;         // as left when it settled
+  FakeWebView* new_window = nullptr;  // the web view it was given, if any (a reference is held)
+  std::string rule_broken;      // what the program did that the runtime refuses, if anything
+};
+
+std::map<int, NewWindowRequest>& new_window_requests() {
+  static std::map<int, NewWindowRequest> all;
+  return all;
+}
+
+// A page's request for a new window. As the runtime does: the request settles once the handler has
+// returned and every deferral it took has completed; then a web view given as the new window starts
+// its first load of the requested address, and a request neither given one nor handled would open the
+// runtime's own window.
 class FakeNewWindowArgs final : public AddressedArgs<wv::ICoreWebView2NewWindowRequestedEventArgs> {
  public:
-  using AddressedArgs::AddressedArgs;
-  QV_FAKE_ABSENT(put_NewWindow, (wv::ICoreWebView2*))
+  FakeNewWindowArgs(int id, std::string uri, FakeWebView* opener, UINT32 width, UINT32 height)
+      : AddressedArgs(uri), id_(id), uri_(std::move(uri)), opener_(opener), width_(width), height_(height) {}
+
+  HRESULT STDMETHODCALLTYPE put_NewWindow(wv::ICoreWebView2* view) override;
   QV_FAKE_ABSENT(get_NewWindow, (wv::ICoreWebView2**))
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
     handled_ = handled;
@@ -799,13 +863,42 @@ class FakeNewWindowArgs final : public AddressedArgs<wv::ICoreWebView2NewWindowR
     *handled = handled_;
     return S_OK;
   }
-  QV_FAKE_ABSENT(get_IsUserInitiated, (BOOL*))
-  QV_FAKE_ABSENT(GetDeferral, (wv::ICoreWebView2Deferral**))
-  QV_FAKE_ABSENT(get_WindowFeatures, (wv::ICoreWebView2WindowFeatures**))
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
+    *value = TRUE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetDeferral(wv::ICoreWebView2Deferral** deferral) override {
+    if (settled_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    ++pending_deferrals_;
+    ++new_window_requests()[id_].deferrals;
+    *deferral = deferral_of(this, [this] {
+      --pending_deferrals_;
+      settle_if_done();
+    });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_WindowFeatures(wv::ICoreWebView2WindowFeatures** features) override {
+    *features = new FakeWindowFeatures(width_, height_);
+    return S_OK;
+  }
   [[nodiscard]] bool handled() const { return handled_ != FALSE; }
+  void handler_returned() {
+    handler_returned_ = true;
+    settle_if_done();
+  }
 
  private:
+  void settle_if_done();
+
+  int id_;
+  std::string uri_;
+  FakeWebView* opener_;
+  UINT32 width_;
+  UINT32 height_;
   BOOL handled_ = FALSE;
+  bool handler_returned_ = false;
+  int pending_deferrals_ = 0;
+  bool settled_ = false;
 };
 
 // Every interface of the chain up to the fourteenth, whose certificate-error event it raises; a
@@ -820,7 +913,8 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
     for (auto*& handler : completed_handlers_) release(handler);
     release(certificate_handler_);
     release(new_window_handler_);
-    release(content_loading_handler_);
+    for (auto*& handler : content_loading_handlers_) release(handler);
+    release(close_handler_);
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
@@ -837,8 +931,32 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
   std::vector<wv::ICoreWebView2NavigationCompletedEventHandler*> completed_handlers_;
   wv::ICoreWebView2ServerCertificateErrorDetectedEventHandler* certificate_handler_ = nullptr;
   wv::ICoreWebView2NewWindowRequestedEventHandler* new_window_handler_ = nullptr;
-  wv::ICoreWebView2ContentLoadingEventHandler* content_loading_handler_ = nullptr;
+  std::vector<wv::ICoreWebView2ContentLoadingEventHandler*> content_loading_handlers_;
+  wv::ICoreWebView2WindowCloseRequestedEventHandler* close_handler_ = nullptr;
   std::string source;
+  FakeEnvironment* environment = nullptr;  // the environment that made it
+
+  // The runtime's own first load of a web view given to a page as its new window: NavigationStarting,
+  // and when a handler cancels it, the load's completion as cancelled.
+  void start_first_load(const std::string& uri) {
+    static UINT64 next_id = 500000;
+    const UINT64 id = ++next_id;
+    auto* args = new FakeNavigationArgs(uri, id);
+    const std::vector<wv::ICoreWebView2NavigationStartingEventHandler*> handlers = navigation_handlers_;
+    for (auto* handler : handlers) handler->Invoke(this, args);
+    const bool cancelled = args->cancelled();
+    args->Release();
+    record.loads.push_back({{"uri", uri}, {"cancelled", cancelled}});
+    if (!cancelled) {
+      source = uri;
+      return;
+    }
+    auto* completed =
+        new FakeNavigationCompletedArgs(id, false, wv::COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0);
+    const std::vector<wv::ICoreWebView2NavigationCompletedEventHandler*> finished = completed_handlers_;
+    for (auto* handler : finished) handler->Invoke(this, completed);
+    completed->Release();
+  }
 
   HRESULT STDMETHODCALLTYPE get_Settings(wv::ICoreWebView2Settings** settings) override {
     *settings = new FakeSettings(record);
@@ -862,7 +980,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
   QV_FAKE_ABSENT(remove_NavigationStarting, (EventRegistrationToken))
   HRESULT STDMETHODCALLTYPE add_ContentLoading(wv::ICoreWebView2ContentLoadingEventHandler* handler,
                                                EventRegistrationToken*) override {
-    return hold_handler(handler, content_loading_handler_, "ContentLoading");
+    return add_handler(handler, content_loading_handlers_, "ContentLoading");
   }
   QV_FAKE_ABSENT(remove_ContentLoading, (EventRegistrationToken))
   QV_FAKE_ABSENT(add_SourceChanged, (wv::ICoreWebView2SourceChangedEventHandler*, EventRegistrationToken*))
@@ -895,9 +1013,12 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
     if (handler != nullptr) {
       handler->AddRef();
       const std::wstring id = std::to_wstring(record.scripts.size());
-      run_later([handler, id] {
+      AddRef();
+      run_later([this, handler, id] {
+        ++record.scripts_completed;
         handler->Invoke(S_OK, id.c_str());
         handler->Release();
+        Release();
       });
     }
     return S_OK;
@@ -963,8 +1084,10 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
     record.removed_filters.push_back({{"uri", utf8(uri)}, {"context", static_cast<int>(context)}});
     return S_OK;
   }
-  QV_FAKE_ABSENT(add_WindowCloseRequested,
-                 (wv::ICoreWebView2WindowCloseRequestedEventHandler*, EventRegistrationToken*))
+  HRESULT STDMETHODCALLTYPE add_WindowCloseRequested(wv::ICoreWebView2WindowCloseRequestedEventHandler* handler,
+                                                     EventRegistrationToken*) override {
+    return hold_handler(handler, close_handler_, "WindowCloseRequested");
+  }
   QV_FAKE_ABSENT(remove_WindowCloseRequested, (EventRegistrationToken))
   QV_FAKE_ABSENT(add_WebResourceResponseReceived,
                  (wv::ICoreWebView2WebResourceResponseReceivedEventHandler*, EventRegistrationToken*))
@@ -1048,7 +1171,13 @@ class FakeWebView final : public Object<wv::ICoreWebView2_14> {
   }
 };
 
-// The web view the test drives: the one most recently created.
+// Every web view made, the latest last; each keeps one reference here for the test to read it.
+std::vector<FakeWebView*>& views() {
+  static std::vector<FakeWebView*> all;
+  return all;
+}
+
+// The web view the test drives: the one most recently created, unless the test chose another.
 FakeWebView* g_view = nullptr;
 
 // How many of the next responses the environment fails to make.
@@ -1153,18 +1282,19 @@ class FakeEnvironment final : public Object<wv::ICoreWebView2Environment5> {
     if (handler == nullptr) return E_POINTER;
     ++g_creations.controllers;
     return fail_or_continue<wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, wv::ICoreWebView2Controller>(
-        g_controller_failures, handler, [handler] {
+        g_controller_failures, handler, [this, handler] {
           handler->AddRef();
-          run_later([handler] {
+          AddRef();
+          run_later([this, handler] {
             auto* view = new FakeWebView;
-            release(g_view);
+            view->environment = this;
+            views().push_back(view);  // the reference it was made with
             g_view = view;
-            view->AddRef();
             auto* controller = new FakeController(view);
-            view->Release();
             handler->Invoke(S_OK, controller);
             controller->Release();
             handler->Release();
+            Release();
           });
         });
   }
@@ -1229,6 +1359,7 @@ class FakeEnvironment final : public Object<wv::ICoreWebView2Environment5> {
 };
 
 #undef QV_FAKE_ABSENT
+#undef QV_FAKE_GETTER
 
 // The environments made, the latest last; each stays alive for the test to raise its browser's end.
 std::vector<FakeEnvironment*>& environments() {
@@ -1243,21 +1374,54 @@ wv::ICoreWebView2Environment* make_working_environment() {
   return environment;
 }
 
+HRESULT STDMETHODCALLTYPE FakeNewWindowArgs::put_NewWindow(wv::ICoreWebView2* view) {
+  NewWindowRequest& request = new_window_requests()[id_];
+  auto* ours = static_cast<FakeWebView*>(view);  // only the fake environment makes web views here
+  if (ours == nullptr) return E_INVALIDARG;
+  // The runtime takes only a web view of the opener's environment that has not loaded anything yet.
+  if (ours->environment != opener_->environment || !ours->record.navigations.empty() ||
+      !ours->record.loads.empty()) {
+    request.rule_broken = "the new window must be a fresh web view of the opener's environment";
+    return E_INVALIDARG;
+  }
+  ours->record.given_as_new_window = {{"scripts", ours->record.scripts.size()},
+                                      {"scripts_completed", ours->record.scripts_completed},
+                                      {"filters", ours->record.filters.size()},
+                                      {"settings", ours->record.settings.size()}};
+  ours->AddRef();
+  release(request.new_window);
+  request.new_window = ours;
+  return S_OK;
+}
+
+void FakeNewWindowArgs::settle_if_done() {
+  if (settled_ || !handler_returned_ || pending_deferrals_ > 0) return;
+  settled_ = true;
+  NewWindowRequest& request = new_window_requests()[id_];
+  request.settled = true;
+  request.handled = handled_ != FALSE;
+  if (FakeWebView* view = request.new_window) {
+    view->AddRef();
+    run_later([view, uri = uri_] {
+      view->start_first_load(uri);
+      view->Release();
+    });
+  }
+}
+
+// Back from the latest view (0) to `view`; -1 when it is none of them.
+int view_back_index(const FakeWebView* view) {
+  const auto& all = views();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[all.size() - 1 - i] == view) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // Answers handed out to the test stay valid until the next call of the same export.
 const char* keep(std::string& slot, const nlohmann::json& value) {
   slot = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return slot.c_str();
-}
-
-// Raises an event about `uri` on `handler` and reads back, under `name`, what the handler set.
-template <class Args, class Handler>
-nlohmann::json raise_addressed(Handler* handler, const char* uri, const char* name, bool (Args::*outcome)() const) {
-  if (handler == nullptr) return nullptr;
-  auto* args = new Args(uri);
-  handler->Invoke(g_view, args);
-  nlohmann::json result = {{name, (args->*outcome)()}};
-  args->Release();
-  return result;
 }
 
 }  // namespace
@@ -1303,7 +1467,8 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOpti
 
 // What the program did to the latest web view: {"filters", "removed_filters", "reloads", "scripts",
 // "navigations", "posted_json", "executed", "settings", "bounds", "events", "allow_external_drop", "closed",
-// "scripts_when_navigated", "source"}; null before any web view exists.
+// "scripts_when_navigated", "scripts_completed", "given_as_new_window", "loads", "source"}; null before any
+// web view exists.
 __declspec(dllexport) const char* qv_fake_runtime_state() {
   static std::string slot;
   if (g_view == nullptr) return keep(slot, nullptr);
@@ -1321,6 +1486,9 @@ __declspec(dllexport) const char* qv_fake_runtime_state() {
                      {"allow_external_drop", r.allow_external_drop},
                      {"closed", r.closed},
                      {"scripts_when_navigated", r.scripts_when_navigated},
+                     {"scripts_completed", r.scripts_completed},
+                     {"given_as_new_window", r.given_as_new_window},
+                     {"loads", r.loads},
                      {"source", g_view->source}});
 }
 
@@ -1417,21 +1585,72 @@ __declspec(dllexport) const char* qv_fake_runtime_certificate_error(const char* 
   return keep(slot, result);
 }
 
-// Raises NewWindowRequested for `uri`: {"handled": what the handler left}; null when no handler is
-// registered.
-__declspec(dllexport) const char* qv_fake_runtime_new_window_requested(const char* uri) {
+// Raises NewWindowRequested for {"uri", "width"?, "height"?} (a size: as window.open's features named
+// one): {"handled": what the handler left when it returned, "request": its number for
+// qv_fake_runtime_new_window_outcome}; null when no handler is registered.
+__declspec(dllexport) const char* qv_fake_runtime_new_window(const char* request_json) {
   static std::string slot;
-  if (g_view == nullptr) return keep(slot, nullptr);
-  return keep(slot, raise_addressed<FakeNewWindowArgs>(g_view->new_window_handler_, uri, "handled",
-                                                       &FakeNewWindowArgs::handled));
+  if (g_view == nullptr || g_view->new_window_handler_ == nullptr) return keep(slot, nullptr);
+  const auto request = nlohmann::json::parse(request_json);
+  static int next_id = 0;
+  const int id = ++next_id;
+  new_window_requests()[id] = NewWindowRequest{};
+  auto* args = new FakeNewWindowArgs(id, request.at("uri").get<std::string>(), g_view,
+                                     request.value("width", 0u), request.value("height", 0u));
+  g_view->new_window_handler_->Invoke(g_view, args);
+  const bool handled = args->handled();
+  args->handler_returned();
+  args->Release();
+  return keep(slot, {{"handled", handled}, {"request", id}});
+}
+
+// The same for `uri` alone.
+__declspec(dllexport) const char* qv_fake_runtime_new_window_requested(const char* uri) {
+  return qv_fake_runtime_new_window(nlohmann::json{{"uri", uri}}.dump().c_str());
+}
+
+// {"settled", "deferrals", "handled", "new_window": the given web view's number back from the latest
+// (0) or null, "runtime_window": the runtime opened a window of its own, "rule_broken": text or null}.
+__declspec(dllexport) const char* qv_fake_runtime_new_window_outcome(int id) {
+  static std::string slot;
+  const auto found = new_window_requests().find(id);
+  if (found == new_window_requests().end()) return keep(slot, nullptr);
+  const NewWindowRequest& r = found->second;
+  return keep(slot, {{"settled", r.settled},
+                     {"deferrals", r.deferrals},
+                     {"handled", r.handled},
+                     {"new_window", r.new_window != nullptr ? nlohmann::json(view_back_index(r.new_window))
+                                                            : nlohmann::json()},
+                     {"runtime_window", r.settled && r.new_window == nullptr && !r.handled},
+                     {"rule_broken", r.rule_broken.empty() ? nlohmann::json() : nlohmann::json(r.rule_broken)}});
+}
+
+// How many web views were made so far.
+__declspec(dllexport) int qv_fake_runtime_views() { return static_cast<int>(views().size()); }
+
+// The test drives the web view made `back` creations before the latest (0: the latest). False when
+// there is none.
+__declspec(dllexport) bool qv_fake_runtime_select_view(int back) {
+  const auto& all = views();
+  if (back < 0 || static_cast<std::size_t>(back) >= all.size()) return false;
+  g_view = all[all.size() - 1 - static_cast<std::size_t>(back)];
+  return true;
+}
+
+// Raises WindowCloseRequested, as the page's window.close() does. False when no handler is registered.
+__declspec(dllexport) bool qv_fake_runtime_window_close_requested() {
+  if (g_view == nullptr || g_view->close_handler_ == nullptr) return false;
+  g_view->close_handler_->Invoke(g_view, nullptr);
+  return true;
 }
 
 // Raises ContentLoading: the load numbered `id` has a new document, whose scripts start now. False when
 // no handler is registered.
 __declspec(dllexport) bool qv_fake_runtime_content_loading(unsigned long long id) {
-  if (g_view == nullptr || g_view->content_loading_handler_ == nullptr) return false;
+  if (g_view == nullptr || g_view->content_loading_handlers_.empty()) return false;
   auto* args = new FakeContentLoadingArgs(id);
-  g_view->content_loading_handler_->Invoke(g_view, args);
+  const std::vector<wv::ICoreWebView2ContentLoadingEventHandler*> handlers = g_view->content_loading_handlers_;
+  for (auto* handler : handlers) handler->Invoke(g_view, args);
   args->Release();
   return true;
 }

@@ -42,17 +42,57 @@ def windows_path(path):
 
 
 class Program:
-    def __init__(self, proc, stdout_path, stderr_path):
-        self.proc = proc
+    """A Windows program started under Wine, its output going to files.
+
+    Wine now and then fails to start a process at all: it ends at once with a failure status, having run
+    nothing. Every failing run of the programs tested here writes why on standard error, and Wine writes
+    its own lines for a crash, so an end with a failure status and no output at all is such a start: the
+    program is started once more (once), and the test's log says so, as does the file named by
+    QV_WINE_RESTART_LOG when set. A run that wrote anything is never repeated."""
+
+    def __init__(self, start, stdout_path, stderr_path, name):
+        self._start = start
         self.stdout_path = stdout_path
         self.stderr_path = stderr_path
+        self.name = name
+        self.restarted = False
+        self.proc = start()
+
+    def _restart_if_never_started(self, status):
+        if status in (None, 0) or self.restarted:
+            return False
+        if self.stdout_path.stat().st_size or self.stderr_path.stat().st_size:
+            return False
+        note = f"Wine did not start the program (status {status}, no output), starting it once more: {self.name}"
+        print(f"win32_harness: {note}", file=sys.stderr)
+        if os.environ.get("QV_WINE_RESTART_LOG"):
+            with open(os.environ["QV_WINE_RESTART_LOG"], "a", encoding="utf-8") as log:
+                log.write(note + "\n")
+        self.restarted = True
+        self.proc = self._start()
+        return True
+
+    def poll(self):
+        """The exit status, or None while the program runs."""
+        status = self.proc.poll()
+        if self._restart_if_never_started(status):
+            return None
+        return status
+
+    @property
+    def returncode(self):
+        return self.proc.returncode
 
     def wait(self, timeout):
-        try:
-            return self.proc.wait(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            self.kill()
-            raise AssertionError(f"the program did not end within {timeout} s; stderr: {self.stderr()}")
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                status = self.proc.wait(timeout=max(0.0, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                self.kill()
+                raise AssertionError(f"the program did not end within {timeout} s; stderr: {self.stderr()}")
+            if not self._restart_if_never_started(status):
+                return status
 
     def kill(self):
         if self.proc.poll() is None:
@@ -130,10 +170,12 @@ class Session:
         stderr_path = self.work / f"{name}-{len(self.programs)}.err"
         full_env = dict(self.env)
         full_env.update(env or {})
-        with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
-            proc = subprocess.Popen(["wine", str(exe), *args], env=full_env, stdout=out, stderr=err,
-                                    stdin=subprocess.DEVNULL, start_new_session=True)
-        program = Program(proc, stdout_path, stderr_path)
+
+        def start():
+            with open(stdout_path, "wb") as out, open(stderr_path, "wb") as err:
+                return subprocess.Popen(["wine", str(exe), *args], env=full_env, stdout=out, stderr=err,
+                                        stdin=subprocess.DEVNULL, start_new_session=True)
+        program = Program(start, stdout_path, stderr_path, " ".join([Path(exe).name, *args]))
         self.programs.append(program)
         return program
 
@@ -154,15 +196,35 @@ class Session:
         values = dict(line.split("=", 1) for line in text.split() if "=" in line)
         return tuple(int(values[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
 
+    def window_image(self, window):
+        """The window's pixels as the X server shows them (raw RGB), or None when it cannot be read."""
+        result = subprocess.run(["import", "-window", str(window), "rgb:-"], env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=60)
+        return result.stdout if result.returncode == 0 and result.stdout else None
+
+    def wait_until_drawn(self, window, timeout=60):
+        """Waits until the window shows content that stays: not one colour, and the same in two readings.
+        Windows paint only once their thread has no other message waiting, so a drawn window's thread is
+        in its message loop, taking input."""
+        previous = [None]
+
+        def drawn():
+            image = self.window_image(window)
+            settled = image is not None and image == previous[0] and len(set(image[i:i + 3] for i in
+                                                                             range(0, len(image), 3))) > 1
+            previous[0] = image
+            return settled
+        wait_until(drawn, timeout, f"window {window} drawn", interval=0.05)
+
     def press(self, window, *keys):
-        """Gives the window the pointer and the input focus, then types the keys."""
+        """Types the keys into the window once it is drawn, after giving it the pointer and the input focus.
+        The X server hands the keys to Wine after the focus change, and Wine takes them in that order."""
+        self.wait_until_drawn(window)
         x, y, width, height = self.window_geometry(window)
         self.xdotool("mousemove", str(x + width // 2), str(y + 10))
         self.xdotool("windowfocus", "--sync", str(window))
-        time.sleep(0.3)
         for key in keys:
             self.xdotool("key", key)
-            time.sleep(0.3)
 
     def screenshot(self, name):
         path = self.output_dir / f"{name}.png"

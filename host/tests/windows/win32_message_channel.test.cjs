@@ -33,7 +33,21 @@ function makePage({ fetchRefused = true } = {}) {
   const port = new EventTarget();
   const posted = [];
   const fetches = [];
-  port.postMessage = (message) => posted.push(JSON.parse(JSON.stringify(message)));
+  const waiting = [];
+  port.postMessage = (message) => {
+    posted.push(JSON.parse(JSON.stringify(message)));
+    waiting.splice(0).forEach((check) => check());
+  };
+  // Resolves once `count` messages have been posted; fails after a generous time.
+  const whenPosted = (count) => new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${posted.length} of ${count} messages posted`)), 30000);
+    const check = () => {
+      if (posted.length < count) return waiting.push(check);
+      clearTimeout(timer);
+      return resolve();
+    };
+    check();
+  });
   const page = {
     chrome: { webview: port },
     crypto: webcrypto,
@@ -54,10 +68,8 @@ function makePage({ fetchRefused = true } = {}) {
     event.data = data;
     port.dispatchEvent(event);
   };
-  return { page, posted, fetches, deliver, run: (code) => vm.runInContext(code, context) };
+  return { page, posted, fetches, whenPosted, deliver, run: (code) => vm.runInContext(code, context) };
 }
-
-const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
 
 test('the page gets the bridge and nothing of its channel: no other engine\'s namespace is imitated', () => {
   const { page, run } = makePage();
@@ -68,13 +80,13 @@ test('the page gets the bridge and nothing of its channel: no other engine\'s na
 });
 
 test('the page cannot put another post function in place of the one the bridge captured', async () => {
-  const { posted, fetches, deliver, run } = makePage();
+  const { posted, fetches, whenPosted, deliver, run } = makePage();
   run(`window.forged = [];
     const forge = (message) => { window.forged.push(message); };
     window.chrome.webview.postMessage = forge;
     window.chrome = { webview: { postMessage: forge, addEventListener() {} } };`);
   const result = run("window.__qorvelan.call('greet', { name: 'Ali' })");
-  await settle();
+  await whenPosted(1);
   assert.equal(fetches.length, 1);
   assert.equal(posted.length, 1, 'the call went through the channel the bridge found at its start');
   assert.equal(run('window.forged.length'), 0);
@@ -83,9 +95,9 @@ test('the page cannot put another post function in place of the one the bridge c
 });
 
 test('a call the engine refuses to fetch goes out as one message and settles with the reply', async () => {
-  const { posted, fetches, deliver, run } = makePage();
+  const { posted, fetches, whenPosted, deliver, run } = makePage();
   const result = run("window.__qorvelan.call('plugin:window|title', { a: 1 })");
-  await settle();
+  await whenPosted(1);
   assert.equal(fetches.length, 1, 'the POST transport was tried first');
   assert.equal(fetches[0].address, 'http://ipc.localhost/plugin%3Awindow%7Ctitle');
   assert.equal(posted.length, 1);
@@ -102,7 +114,7 @@ test('a call the engine refuses to fetch goes out as one message and settles wit
 
   // The document keeps to the message channel afterwards; an error reply rejects.
   const refused = run("window.__qorvelan.call('plugin:shell|open', new Uint8Array([1, 2, 255]))");
-  await settle();
+  await whenPosted(2);
   assert.equal(fetches.length, 1);
   assert.equal(posted.length, 2);
   assert.deepEqual([posted[1].payloadKind, posted[1].payload], ['bytes', [1, 2, 255]]);
@@ -133,22 +145,25 @@ test('the channel alone hands the bridge each reply as it came, byte marker incl
 });
 
 test('a page without fetch uses the message channel from the start', async () => {
-  const { posted, deliver, run } = makePage({ fetchRefused: false });
+  const { posted, whenPosted, deliver, run } = makePage({ fetchRefused: false });
   const result = run("window.__qorvelan.call('greet', { name: 'Ali' })");
-  await settle();
+  await whenPosted(1);
   assert.equal(posted.length, 1);
   deliver({ kind: 'reply', callback: posted[0].callback, ok: true, body: { text: '</script>\u2028' } });
   assert.deepEqual(await result, { text: '</script>\u2028' });
 });
 
-test('a call the host drops stays pending', async () => {
-  const { posted, run } = makePage();
+test('a call the host drops stays pending, also once a later call has its reply', async () => {
+  const { posted, whenPosted, deliver, run } = makePage();
   let settled = false;
   run("window.__qorvelan.call('greet', {})").then(() => { settled = true; }, () => { settled = true; });
-  await settle();
-  assert.equal(posted.length, 1);
-  await new Promise((resolve) => setTimeout(resolve, 120));
+  await whenPosted(1);
+  const later = run("window.__qorvelan.call('greet', { later: true })");
+  await whenPosted(2);
+  deliver({ kind: 'reply', callback: posted[1].callback, ok: true, body: 'later' });
+  assert.equal(await later, 'later');
   assert.equal(settled, false);
+  assert.equal(posted.length, 2, 'nothing was sent again');
 });
 
 test('window events reach the page subscribers of their name', async () => {

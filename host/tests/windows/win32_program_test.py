@@ -10,7 +10,6 @@ import re
 import shutil
 import stat
 import tempfile
-import time
 import unittest
 from pathlib import Path
 
@@ -44,8 +43,8 @@ class WineTestCase(unittest.TestCase):
 
     def wait_for_dialog(self, program):
         def dialog():
-            if program.proc.poll() is not None:
-                raise AssertionError(f"the program ended ({program.proc.returncode}) without a dialog: "
+            if program.poll() is not None:
+                raise AssertionError(f"the program ended ({program.returncode}) without a dialog: "
                                      f"{program.stderr()}")
             return self.session.find_windows("^Error$")
         return wait_until(dialog, 90, "the runtime-missing dialog")[0]
@@ -72,7 +71,7 @@ class RuntimeMissing(WineTestCase):
     def test_dialog_then_failure_line_and_status_101(self):
         program = self.session.run(Config.program, name="missing")
         dialog = self.wait_for_dialog(program)
-        time.sleep(1)  # let it finish its layout before the picture
+        self.session.wait_until_drawn(dialog)
         self.session.screenshot("runtime-missing-dialog")
         self.assertEqual(self.session.window_name(dialog), "Error")
         self.assertEqual(self.session.find_windows("^" + re.escape(WINDOW_TITLE) + "$"), [],
@@ -94,12 +93,11 @@ class RuntimeMissing(WineTestCase):
 
         program = self.session.run(Config.program, env=env, name="link")
         dialog = self.wait_for_dialog(program)
-        time.sleep(1)
         # Focus goes from the OK button to the link; Return follows it.
         self.session.press(dialog, "Tab", "Return")
         opened = wait_until(lambda: record.exists() and record.read_text(), 60, "the browser hand-off")
         self.assertEqual(opened.splitlines(), [DOWNLOAD_PAGE])
-        self.assertIsNone(program.proc.poll(), "following the link leaves the dialog open")
+        self.assertIsNone(program.poll(), "following the link leaves the dialog open")
 
         self.session.press(dialog, "Tab", "Return")  # back to OK
         self.assert_ends_with_failure_line(program, "the WebView2 Runtime was not found")

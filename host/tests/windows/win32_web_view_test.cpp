@@ -108,11 +108,23 @@ bool fake_message(const json& message, const std::string& source) {
   return raise != nullptr && raise(message.dump().c_str(), source.c_str());
 }
 
+bool fake_content_loading(unsigned long long id) {
+  auto raise = fake_export<bool (*)(unsigned long long)>("qv_fake_runtime_content_loading");
+  return raise != nullptr && raise(id);
+}
+
 // Plans failures of the next creations (see the stand-in's qv_fake_runtime_fail_creations).
 void fake_fail_creations(const json& plan) {
   auto fail = fake_export<void (*)(const char*)>("qv_fake_runtime_fail_creations");
   ASSERT_NE(fail, nullptr);
   fail(plan.dump().c_str());
+}
+
+// `count` failures of one creation stage, as planned for qv_fake_runtime_fail_creations.
+json failures(int count, HRESULT result, bool returned) {
+  json list = json::array();
+  for (int i = 0; i < count; ++i) list.push_back({{"result", result}, {"returned", returned}});
+  return list;
 }
 
 json fake_creations() {
@@ -154,6 +166,32 @@ bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 
 void pump_for(std::chrono::milliseconds time) { (void)pump_until([] { return false; }, time); }
 
+// The lines written to standard error while it lives.
+class ErrorLines {
+ public:
+  explicit ErrorLines(const std::filesystem::path& file) : file_(file), previous_(::GetStdHandle(STD_ERROR_HANDLE)) {
+    handle_ = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ::SetStdHandle(STD_ERROR_HANDLE, handle_);
+  }
+  ~ErrorLines() {
+    ::SetStdHandle(STD_ERROR_HANDLE, previous_);
+    ::CloseHandle(handle_);
+  }
+  ErrorLines(const ErrorLines&) = delete;
+  ErrorLines& operator=(const ErrorLines&) = delete;
+  [[nodiscard]] std::vector<std::string> lines() const {
+    std::ifstream in(file_);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  }
+
+ private:
+  std::filesystem::path file_;
+  HANDLE previous_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
 std::map<std::string, std::string> header_lines(const std::string& block) {
   std::map<std::string, std::string> headers;
   std::size_t start = 0;
@@ -174,6 +212,64 @@ std::string frontend_file(std::string_view path) {
   }
   ADD_FAILURE() << "the front-end has no " << path;
   return {};
+}
+
+// ---- The windows the layer asks for its pages' new windows -------------------------------------------
+
+// One window asked for, as a message-only window: the stand-in draws nothing, so no display is needed.
+struct TestFrame {
+  HWND hwnd = nullptr;  // null once destroyed
+  std::optional<LogicalSize> asked;
+  bool shown = false;
+  std::unique_ptr<EmbeddedView> view;
+};
+
+LRESULT CALLBACK test_frame_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* frame = reinterpret_cast<TestFrame*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (frame != nullptr && message == WM_DESTROY) {
+    frame->view.reset();  // as the program's own windows do: the view goes while its window exists
+    frame->hwnd = nullptr;
+  }
+  return ::DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+class TestPopupFrame final : public PopupFrame {
+ public:
+  explicit TestPopupFrame(std::shared_ptr<TestFrame> frame) : frame_(std::move(frame)) {}
+  [[nodiscard]] HWND hwnd() const override { return frame_->hwnd; }
+  void hold(std::unique_ptr<EmbeddedView> view) override { frame_->view = std::move(view); }
+  void show() override { frame_->shown = true; }
+  void close() override {
+    if (frame_->hwnd != nullptr) ::DestroyWindow(frame_->hwnd);
+  }
+
+ private:
+  std::shared_ptr<TestFrame> frame_;
+};
+
+using TestFrames = std::vector<std::shared_ptr<TestFrame>>;
+
+PopupFrames test_popup_frames(std::shared_ptr<TestFrames> made, std::shared_ptr<bool> refuse) {
+  return [made, refuse](const PopupPlacement& placement) -> tl::expected<std::unique_ptr<PopupFrame>, std::string> {
+    if (*refuse) return tl::unexpected(std::string("no window left to give"));
+    static const bool registered = [] {
+      WNDCLASSEXW window_class{};
+      window_class.cbSize = sizeof window_class;
+      window_class.lpfnWndProc = &test_frame_procedure;
+      window_class.hInstance = ::GetModuleHandleW(nullptr);
+      window_class.lpszClassName = L"QvWebViewTestPopup";
+      return ::RegisterClassExW(&window_class) != 0;
+    }();
+    if (!registered) return tl::unexpected(std::string("the popup's class cannot be registered"));
+    auto frame = std::make_shared<TestFrame>();
+    frame->asked = placement.inner_size;
+    frame->hwnd = ::CreateWindowExW(0, L"QvWebViewTestPopup", L"popup", 0, 0, 0, 400, 300, HWND_MESSAGE, nullptr,
+                                    ::GetModuleHandleW(nullptr), nullptr);
+    if (frame->hwnd == nullptr) return tl::unexpected(std::string("no popup window"));
+    ::SetWindowLongPtrW(frame->hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame.get()));
+    made->push_back(frame);
+    return std::make_unique<TestPopupFrame>(std::move(frame));
+  };
 }
 
 // ---- The stand-in runtime registered for the user, and the loop thread ready -----------------------
@@ -246,6 +342,11 @@ class WebViewLayer : public ::testing::Test {
     open_gate();  // no worker may wait for it once the test is over
     view_.reset();
     if (parent_ != nullptr) ::DestroyWindow(parent_);
+    for (const auto& frame : *frames_) {
+      if (frame->hwnd != nullptr) ::DestroyWindow(frame->hwnd);
+    }
+    // A popup's web view still on its way arrives now, not in the next test.
+    pump_for(std::chrono::milliseconds(100));
   }
 
   // The web view of a hidden window opened on `address`.
@@ -298,7 +399,7 @@ class WebViewLayer : public ::testing::Test {
         .content = desktop::builtin_content_handler(definition::frontend_files(), &served_scheme_origin),
         .clock = clock_,
     };
-    return create_embedded_view(parent_, options, services);
+    return create_embedded_view(parent_, options, services, test_popup_frames(frames_, refuse_frames_));
   }
 
   void close() {
@@ -346,6 +447,8 @@ class WebViewLayer : public ::testing::Test {
   NavigationHook on_navigation_;            // likewise
   NewWindowHook on_new_window_;             // likewise
   std::function<std::chrono::steady_clock::time_point()> clock_;  // likewise; empty: the steady clock
+  std::shared_ptr<TestFrames> frames_ = std::make_shared<TestFrames>();  // every popup window asked for
+  std::shared_ptr<bool> refuse_frames_ = std::make_shared<bool>(false);  // no popup window can be made
 };
 
 // Each call with callback identifiers of its own, as the bridge gives them.
@@ -826,6 +929,23 @@ json fake_hook_event(const char* event, const std::string& uri) {
 
 constexpr std::string_view kServiceDomain = "qorvelan.uz";
 
+json fake_new_window_outcome(int request) {
+  auto read = fake_export<const char* (*)(int)>("qv_fake_runtime_new_window_outcome");
+  return read != nullptr ? json::parse(read(request)) : json();
+}
+
+int fake_views() {
+  auto count = fake_export<int (*)()>("qv_fake_runtime_views");
+  return count != nullptr ? count() : 0;
+}
+
+// The test drives the web view made `made`-th (counting from 0, over the whole run).
+void drive_view(int made) {
+  auto select = fake_export<bool (*)(int)>("qv_fake_runtime_select_view");
+  ASSERT_NE(select, nullptr);
+  ASSERT_TRUE(select(fake_views() - 1 - made)) << "no web view number " << made;
+}
+
 TEST_F(WebViewLayer, NavigationsAndNewWindowsAreCarriedOutAsTheLinkPolicyDecides) {
   auto env = std::make_shared<RecordingLinkEnv>();
   on_navigation_ = [env](const url::Url& address) { return shell::decide_navigation(address, kServiceDomain, *env); };
@@ -833,33 +953,34 @@ TEST_F(WebViewLayer, NavigationsAndNewWindowsAreCarriedOutAsTheLinkPolicyDecides
     return shell::decide_new_window(address, kServiceDomain, *env);
   };
   open(kServiceAddress);
+  const int window_view = fake_views() - 1;
   using Addresses = std::vector<std::string>;
   struct Case {
     std::string reported;  // as the engine reports it
     bool navigation_cancelled;
     Addresses navigation_handed_off;
-    bool new_window_handled;  // handled: no window opens
+    bool new_window_hosted;  // shown in a window of the program's; otherwise refused (handled, nothing opens)
     Addresses new_window_handed_off;
   } const cases[] = {
-      {"https://qorvelan.uz/testlar?b=1#s", false, {}, false, {}},
-      {"https://m.qorvelan.uz:444/x", false, {}, false, {}},
-      {"https://example.com/a?q=1#f", true, {"https://example.com/a?q=1#f"}, true, {"https://example.com/a?q=1#f"}},
-      {"https://qorvelan.uz.example.com/", true, {"https://qorvelan.uz.example.com/"}, true,
+      {"https://qorvelan.uz/testlar?b=1#s", false, {}, true, {}},
+      {"https://m.qorvelan.uz:444/x", false, {}, true, {}},
+      {"https://example.com/a?q=1#f", true, {"https://example.com/a?q=1#f"}, false, {"https://example.com/a?q=1#f"}},
+      {"https://qorvelan.uz.example.com/", true, {"https://qorvelan.uz.example.com/"}, false,
        {"https://qorvelan.uz.example.com/"}},
-      {"mailto:info@qorvelan.uz", true, {"mailto:info@qorvelan.uz"}, true, {"mailto:info@qorvelan.uz"}},
-      {"http://qorvelan.localhost/index.html", true, {"http://qorvelan.localhost/index.html"}, true,
+      {"mailto:info@qorvelan.uz", true, {"mailto:info@qorvelan.uz"}, false, {"mailto:info@qorvelan.uz"}},
+      {"http://qorvelan.localhost/index.html", true, {"http://qorvelan.localhost/index.html"}, false,
        {"http://qorvelan.localhost/index.html"}},
       // The external-link prefix as the engine serialises it: unwrapped for navigations only.
-      {"qorvelan-external://https//127.0.0.1:8080/a?q=1#f", true, {"https://127.0.0.1:8080/a?q=1#f"}, true, {}},
-      {"qorvelan-external://https//qorvelan.uz/", true, {"https://qorvelan.uz/"}, true, {}},
-      {"qorvelan-external://file///C:/Windows/System32/calc.exe", true, {}, true, {}},
+      {"qorvelan-external://https//127.0.0.1:8080/a?q=1#f", true, {"https://127.0.0.1:8080/a?q=1#f"}, false, {}},
+      {"qorvelan-external://https//qorvelan.uz/", true, {"https://qorvelan.uz/"}, false, {}},
+      {"qorvelan-external://file///C:/Windows/System32/calc.exe", true, {}, false, {}},
       // Refused schemes go nowhere, neither into the window nor to the system.
-      {"file:///C:/x", true, {}, true, {}},
-      {"javascript:alert(1)", true, {}, true, {}},
-      {"about:blank", true, {}, true, {}},
-      // Addresses that do not parse never reach the hooks: the navigation goes on, the window is refused.
-      {"http://[::1", false, {}, true, {}},
-      {"not an address", false, {}, true, {}},
+      {"file:///C:/x", true, {}, false, {}},
+      {"javascript:alert(1)", true, {}, false, {}},
+      {"about:blank", true, {}, false, {}},
+      // Addresses the program cannot read never reach the hooks, and never pass unjudged either.
+      {"http://[::1", true, {}, false, {}},
+      {"not an address", true, {}, false, {}},
   };
   for (const Case& c : cases) {
     // What the policy itself writes for the address, so the hooks are seen to get it as parsed.
@@ -872,6 +993,7 @@ TEST_F(WebViewLayer, NavigationsAndNewWindowsAreCarriedOutAsTheLinkPolicyDecides
     }
 
     *env = RecordingLinkEnv{};
+    const ErrorLines errors(scratch_->path() / L"stderr-hooks.txt");
     const json navigation = fake_hook_event("qv_fake_runtime_navigation_starting", c.reported);
     ASSERT_TRUE(navigation.is_object()) << "no NavigationStarting handler";
     EXPECT_EQ(navigation["cancel"], c.navigation_cancelled) << c.reported;
@@ -881,11 +1003,229 @@ TEST_F(WebViewLayer, NavigationsAndNewWindowsAreCarriedOutAsTheLinkPolicyDecides
     *env = RecordingLinkEnv{};
     const json new_window = fake_hook_event("qv_fake_runtime_new_window_requested", c.reported);
     ASSERT_TRUE(new_window.is_object()) << "no NewWindowRequested handler";
-    EXPECT_EQ(new_window["handled"], c.new_window_handled) << c.reported;
+    EXPECT_EQ(new_window["handled"], !c.new_window_hosted) << c.reported;
     EXPECT_EQ(env->handed_off, c.new_window_handed_off) << c.reported;
     EXPECT_EQ(env->lines, policy_new_window.lines) << c.reported;
+    ASSERT_TRUE(pump_until([&] { return fake_new_window_outcome(new_window["request"])["settled"] == true; }))
+        << c.reported;
+    const json outcome = fake_new_window_outcome(new_window["request"]);
+    EXPECT_EQ(outcome["new_window"].is_number(), c.new_window_hosted) << c.reported;
+    EXPECT_EQ(outcome["runtime_window"], false) << "no window of the runtime's own, " << c.reported;
+    if (!parsed) {
+      EXPECT_EQ(errors.lines(),
+                (std::vector<std::string>{
+                    "[Qorvelan] Stopped a navigation to an address the program cannot read: '" + c.reported + "'",
+                    "[Qorvelan] Refused a new window for an address the program cannot read: '" + c.reported + "'"}));
+    }
+    drive_view(window_view);
   }
   EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress})) << "the hooks load nothing themselves";
+}
+
+// ---- Windows the pages open ----------------------------------------------------------------------------
+
+json fake_new_window(const json& request) {
+  auto raise = fake_export<const char* (*)(const char*)>("qv_fake_runtime_new_window");
+  return raise != nullptr ? json::parse(raise(request.dump().c_str())) : json();
+}
+
+bool fake_window_close_requested() {
+  auto raise = fake_export<bool (*)()>("qv_fake_runtime_window_close_requested");
+  return raise != nullptr && raise();
+}
+
+// Raises a new-window request on the web view driven now and waits until the runtime has its answer;
+// the outcome (see the stand-in's qv_fake_runtime_new_window_outcome).
+json request_new_window(const json& request) {
+  const json raised = fake_new_window(request);
+  EXPECT_TRUE(raised.is_object()) << "no NewWindowRequested handler";
+  if (!raised.is_object()) return json();
+  EXPECT_TRUE(pump_until([&] { return fake_new_window_outcome(raised["request"])["settled"] == true; }));
+  return fake_new_window_outcome(raised["request"]);
+}
+
+class WindowsThePagesOpen : public WebViewLayer {
+ protected:
+  void SetUp() override {
+    WebViewLayer::SetUp();
+    on_navigation_ = [env = env_](const url::Url& address) {
+      return shell::decide_navigation(address, kServiceDomain, *env);
+    };
+    on_new_window_ = [env = env_](const url::Url& address) {
+      return shell::decide_new_window(address, kServiceDomain, *env);
+    };
+  }
+
+  // Opens the window and a popup of its page for `address`; the popup's web view is driven from then on.
+  void open_with_popup(const std::string& address) {
+    open(kServiceAddress);
+    window_view_ = fake_views() - 1;
+    const json outcome = request_new_window({{"uri", address}});
+    ASSERT_EQ(outcome["new_window"], 0) << outcome.dump();
+    ASSERT_EQ(frames_->size(), 1u);
+    ASSERT_TRUE(pump_until([] { return fake_state()["loads"].size() == 1u; })) << "the popup's first load";
+  }
+
+  std::shared_ptr<RecordingLinkEnv> env_ = std::make_shared<RecordingLinkEnv>();
+  int window_view_ = -1;
+};
+
+TEST_F(WindowsThePagesOpen, AnAllowedWindowIsAWebViewOfTheProgramsWithTheWindowsSettingsScriptsAndHooks) {
+  open(kServiceAddress);
+  const json window = fake_state();
+  const int window_view = fake_views() - 1;
+  const std::string address = std::string(kServiceAddress) + "darslar?mavzu=2";
+
+  const json raised = fake_new_window({{"uri", address}, {"width", 500}, {"height", 420}});
+  EXPECT_EQ(raised["handled"], false);
+  EXPECT_EQ(env_->lines, (std::vector<std::string>{"out: New window request: " + address,
+                                                   "out: Allowing new window for internal URL: " + address}));
+  // The runtime waits for the program's web view: the request is answered only once it is ready.
+  EXPECT_EQ(fake_new_window_outcome(raised["request"])["settled"], false);
+  ASSERT_TRUE(pump_until([&] { return fake_new_window_outcome(raised["request"])["settled"] == true; }));
+  const json outcome = fake_new_window_outcome(raised["request"]);
+  EXPECT_EQ(outcome["deferrals"], 1);
+  EXPECT_EQ(outcome["new_window"], 0) << "the newest web view: the program's own";
+  EXPECT_EQ(outcome["rule_broken"], nullptr);
+  EXPECT_EQ(outcome["runtime_window"], false);
+
+  // In a window of its own, of the size the page asked for, shown once the popup is ready.
+  ASSERT_EQ(frames_->size(), 1u);
+  const TestFrame& frame = *frames_->front();
+  ASSERT_TRUE(frame.asked.has_value());
+  EXPECT_EQ(frame.asked->width, 500);
+  EXPECT_EQ(frame.asked->height, 420);
+  EXPECT_TRUE(frame.shown);
+  EXPECT_NE(frame.view, nullptr) << "the window holds the popup's web view";
+
+  // Settings and every document script in place (their completion reported) before the runtime took the
+  // view; the own-host filter only after, when it takes effect.
+  ASSERT_TRUE(pump_until([] { return fake_state()["loads"].size() == 1u; }));
+  json popup = fake_state();
+  EXPECT_EQ(popup["given_as_new_window"],
+            json({{"scripts", 2}, {"scripts_completed", 2}, {"filters", 0}, {"settings", window["settings"].size()}}));
+  EXPECT_EQ(popup["settings"], window["settings"]);
+  EXPECT_EQ(popup["scripts"], window["scripts"]) << "the bridge and the window's scripts";
+  EXPECT_EQ(popup["filters"], window["filters"]);
+  EXPECT_EQ(popup["events"].value("NavigationStarting", 0), window["events"].value("NavigationStarting", 0));
+  EXPECT_EQ(popup["events"].value("NewWindowRequested", 0), 1);
+  EXPECT_EQ(popup["events"].value("WebResourceRequested", 0), 1);
+  EXPECT_EQ(popup["events"].value("WindowCloseRequested", 0), 1);
+  // Its first load is the runtime's, judged by the window's navigation hook.
+  EXPECT_EQ(popup["loads"], json::array({{{"uri", address}, {"cancelled", false}}}));
+  EXPECT_EQ(popup["navigations"], json::array()) << "the program loads nothing into it itself";
+  EXPECT_EQ(env_->lines.back(), "out: Navigation to: " + address);
+  EXPECT_TRUE(env_->handed_off.empty());
+  // Its own hosts are answered as the window's are.
+  const json served = fake_exchange(fake_request({{"uri", "http://qorvelan.localhost/index.html"},
+                                                  {"method", "GET"}, {"headers", json::object()}}));
+  ASSERT_TRUE(served["response"].is_object());
+  EXPECT_EQ(served["response"]["status"], 200);
+  drive_view(window_view);
+  EXPECT_EQ(fake_state()["closed"], false);
+}
+
+TEST_F(WindowsThePagesOpen, ThePopupsLaterOutsideNavigationIsHandedOffAndItsOwnNewWindowsAreJudged) {
+  open_with_popup(std::string(kServiceAddress) + "darslar");
+  ASSERT_TRUE(fake_content_loading(1));  // the inside page shows
+
+  // The page sets the popup's location outside: stopped, handed to the browser; the popup keeps its page.
+  *env_ = RecordingLinkEnv{};
+  const json outside = fake_hook_event("qv_fake_runtime_navigation_starting", "https://example.com/tashqi?f=1");
+  EXPECT_EQ(outside["cancel"], true);
+  EXPECT_EQ(env_->handed_off, std::vector<std::string>{"https://example.com/tashqi?f=1"});
+  pump_for(200ms);
+  EXPECT_NE(frames_->front()->hwnd, nullptr) << "a popup that shows a page stays";
+  EXPECT_EQ(fake_state()["closed"], false);
+
+  // The popup's own window.open: refused and handed off for an outside address ...
+  *env_ = RecordingLinkEnv{};
+  json outcome = request_new_window({{"uri", "https://example.com/reklama"}});
+  EXPECT_EQ(outcome["handled"], true);
+  EXPECT_EQ(outcome["new_window"], nullptr);
+  EXPECT_EQ(env_->handed_off, std::vector<std::string>{"https://example.com/reklama"});
+  EXPECT_EQ(frames_->size(), 1u) << "no window for it";
+  // ... and shown in a window of the program's own for an inside one.
+  outcome = request_new_window({{"uri", std::string(kServiceAddress) + "javoblar"}});
+  EXPECT_EQ(outcome["new_window"], 0);
+  EXPECT_EQ(frames_->size(), 2u);
+  EXPECT_TRUE(frames_->back()->shown);
+}
+
+TEST_F(WindowsThePagesOpen, APopupThatShowedNothingButAStoppedLoadCloses) {
+  // The inside address redirects outside before anything shows: the hop is stopped and handed off, and
+  // the empty window goes.
+  open_with_popup(std::string(kServiceAddress) + "chiqish?to=tashqi");
+  *env_ = RecordingLinkEnv{};
+  const json redirected = fake_hook_event("qv_fake_runtime_navigation_starting", "https://example.com/tashqi");
+  EXPECT_EQ(redirected["cancel"], true);
+  EXPECT_EQ(env_->handed_off, std::vector<std::string>{"https://example.com/tashqi"});
+  EXPECT_NE(frames_->front()->hwnd, nullptr) << "closed once the event is answered, not inside it";
+  ASSERT_TRUE(pump_until([&] { return frames_->front()->hwnd == nullptr; }));
+  EXPECT_EQ(fake_state()["closed"], true) << "its web view is closed";
+  EXPECT_EQ(frames_->front()->view, nullptr);
+
+  // An address the program cannot read counts as stopped too.
+  frames_->clear();
+  drive_view(window_view_);
+  const json outcome = request_new_window({{"uri", std::string(kServiceAddress) + "boshqa"}});
+  ASSERT_EQ(outcome["new_window"], 0);
+  ASSERT_TRUE(pump_until([] { return fake_state()["loads"].size() == 1u; }));
+  const ErrorLines errors(scratch_->path() / L"stderr-popup.txt");
+  EXPECT_EQ(fake_hook_event("qv_fake_runtime_navigation_starting", "http://[::1")["cancel"], true);
+  ASSERT_TRUE(pump_until([&] { return frames_->front()->hwnd == nullptr; }));
+  EXPECT_EQ(errors.lines(),
+            std::vector<std::string>{
+                "[Qorvelan] Stopped a navigation to an address the program cannot read: 'http://[::1'"});
+}
+
+TEST_F(WindowsThePagesOpen, ThePagesWindowCloseTheWindowsCloseAndTheBrowsersEndCloseItsPopups) {
+  open_with_popup(std::string(kServiceAddress) + "darslar");
+  ASSERT_TRUE(fake_content_loading(1));
+  // window.close() of the popup's page.
+  ASSERT_TRUE(fake_window_close_requested());
+  EXPECT_NE(frames_->front()->hwnd, nullptr) << "not inside the runtime's event";
+  ASSERT_TRUE(pump_until([&] { return frames_->front()->hwnd == nullptr; }));
+  EXPECT_EQ(fake_state()["closed"], true);
+
+  // The window closes: its popups go with it.
+  drive_view(window_view_);
+  ASSERT_EQ(request_new_window({{"uri", std::string(kServiceAddress) + "a"}})["new_window"], 0);
+  ASSERT_EQ(frames_->size(), 2u);
+  close();
+  EXPECT_EQ(frames_->back()->hwnd, nullptr);
+  EXPECT_EQ(fake_state()["closed"], true);
+
+  // The browser ends: the popups living in it are closed, the window gets its new browser.
+  open(kServiceAddress);
+  const int environments = fake_creations()["environments"];
+  ASSERT_EQ(request_new_window({{"uri", std::string(kServiceAddress) + "b"}})["new_window"], 0);
+  ASSERT_EQ(frames_->size(), 3u);
+  ASSERT_EQ(fake_browser_exited(), 1);
+  ASSERT_TRUE(pump_until([&] { return fake_creations()["environments"] == environments + 1; }));
+  ASSERT_TRUE(pump_until([&] { return frames_->back()->hwnd == nullptr; }));
+}
+
+TEST_F(WindowsThePagesOpen, AWindowThatCannotBeMadeIsRefusedAndNothingOpens) {
+  open(kServiceAddress);
+  *refuse_frames_ = true;
+  const ErrorLines errors(scratch_->path() / L"stderr-no-frame.txt");
+  const std::string address = std::string(kServiceAddress) + "darslar";
+  const json outcome = request_new_window({{"uri", address}});
+  EXPECT_EQ(outcome["handled"], true);
+  EXPECT_EQ(outcome["new_window"], nullptr);
+  EXPECT_EQ(outcome["runtime_window"], false);
+  EXPECT_EQ(errors.lines(),
+            std::vector<std::string>{"[Qorvelan] cannot open a window for " + address + ": no window left to give"});
+
+  // Nor does the runtime get a window of its own when its web view cannot be made.
+  *refuse_frames_ = false;
+  fake_fail_creations({{"controller", failures(1, E_OUTOFMEMORY, false)}});
+  const json failed = request_new_window({{"uri", address}});
+  EXPECT_EQ(failed["handled"], true);
+  EXPECT_EQ(failed["runtime_window"], false);
+  ASSERT_EQ(frames_->size(), 1u);
+  EXPECT_EQ(frames_->front()->hwnd, nullptr) << "the window made for it is closed again";
 }
 
 // ---- The page's process fails ---------------------------------------------------------------------
@@ -1217,31 +1557,6 @@ TEST_F(WebViewLayer, ACertificateErrorIsAlwaysRefusedAndATopLevelOneShowsTheOffl
             shell::page_unreachable_html(LoadFailureKind::tls));
 }
 
-// The lines written to standard error while it lives.
-class ErrorLines {
- public:
-  explicit ErrorLines(const std::filesystem::path& file) : file_(file), previous_(::GetStdHandle(STD_ERROR_HANDLE)) {
-    handle_ = ::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ::SetStdHandle(STD_ERROR_HANDLE, handle_);
-  }
-  ~ErrorLines() {
-    ::SetStdHandle(STD_ERROR_HANDLE, previous_);
-    ::CloseHandle(handle_);
-  }
-  ErrorLines(const ErrorLines&) = delete;
-  ErrorLines& operator=(const ErrorLines&) = delete;
-  [[nodiscard]] std::vector<std::string> lines() const {
-    std::ifstream in(file_);
-    std::vector<std::string> out;
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-  }
-
- private:
-  std::filesystem::path file_;
-  HANDLE previous_;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
 
 TEST_F(WebViewLayer, AnOlderRuntimeKeepsItsOwnCertificateAndDropHandlingAndFailedLoadsStillShowThePage) {
   const WithoutInterfaces older(L"ICoreWebView2_14,ICoreWebView2Controller4");
@@ -1274,12 +1589,6 @@ TEST_F(WebViewLayer, AnOlderRuntimeKeepsItsOwnCertificateAndDropHandlingAndFaile
 // ---- Making the browser: failed creations are tried again ------------------------------------------
 
 constexpr HRESULT kInvalidState = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
-
-json failures(int count, HRESULT result, bool returned) {
-  json list = json::array();
-  for (int i = 0; i < count; ++i) list.push_back({{"result", result}, {"returned", returned}});
-  return list;
-}
 
 TEST_F(WebViewLayer, ACreationThatFailsIsTriedAgainFromANewEnvironmentUntilItSucceeds) {
   struct Case {
@@ -1529,11 +1838,6 @@ TEST_F(WebViewLayer, TheHandOffRunsFromTheLoopOnceTheHandlerHasAnsweredWithItsLi
 }
 
 // ---- One call, one command -------------------------------------------------------------------------
-
-bool fake_content_loading(unsigned long long id) {
-  auto raise = fake_export<bool (*)(unsigned long long)>("qv_fake_runtime_content_loading");
-  return raise != nullptr && raise(id);
-}
 
 TEST_F(WebViewLayer, ACallTheBridgeSendsAgainOverTheOtherTransportRunsOnceUntilANewDocument) {
   open(kLocalAddress);

@@ -1,6 +1,6 @@
 // The rules around the web view that need no runtime: version floor, runtime discovery through the
-// registry (with a stand-in runtime DLL), browser arguments, the dialog text, the data folder, and
-// what a failed process means and which requests a built-in page is served for, what a failed creation
+// registry (with a stand-in runtime DLL), browser arguments, the dialog text, the data folder, which
+// reported addresses reach the hooks, what a failed process means and which requests a built-in page is served for, what a failed creation
 // and the end of the browser process lead to, and the runtime's library outliving its users.
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "desktop/webview_environment.hpp"
 #include "framework/hooks.hpp"
 #include "framework/win32/native_library.hpp"
+#include "framework/win32/webview/address_judgement.hpp"
 #include "framework/win32/webview/browser_exit.hpp"
 #include "framework/win32/webview/creation_retry.hpp"
 #include "framework/win32/network_list.hpp"
@@ -282,6 +283,52 @@ TEST_F(DataFolder, AFileInTheWayIsAnErrorWithTheSystemsText) {
   ASSERT_FALSE(folder.has_value());
   EXPECT_NE(folder.error().find("uz.qorvelan.desktop"), std::string::npos) << folder.error();
   EXPECT_NE(folder.error().find("(os error "), std::string::npos) << folder.error();
+}
+
+// ---- What reaches the hooks -------------------------------------------------------------------------
+
+TEST(AddressJudgement, OnlyAnAddressTheProgramCanReadReachesTheHookAndNoOtherPasses) {
+  struct Case {
+    std::optional<std::string> reported;  // nullopt: the runtime gave no text
+    bool readable;
+  } const cases[] = {
+      {"https://qorvelan.uz/testlar?x=%zz%", true},  // an escape the standard keeps as it is
+      {"https://qorvelan.uz/a b", true},
+      {"http://[::1", false},
+      {"https://exa mple.com/", false},
+      {"not an address", false},
+      {"", false},
+      {std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.reported.value_or("<none>");
+    std::vector<std::string> heard;
+    const NavigationHook refusing = [&heard](const url::Url& address) {
+      heard.emplace_back(address.href());
+      return false;
+    };
+    const NavigationHook allowing = [&heard](const url::Url& address) {
+      heard.emplace_back(address.href());
+      return true;
+    };
+    EXPECT_FALSE(judge_navigation(c.reported, refusing)) << name;
+    EXPECT_EQ(judge_navigation(c.reported, allowing), c.readable) << name;
+    EXPECT_EQ(judge_navigation(c.reported, {}), c.readable) << "without a hook, " << name;
+    EXPECT_EQ(heard.size(), c.readable ? 2u : 0u) << "the hook hears only parsed addresses, " << name;
+
+    heard.clear();
+    const NewWindowHook allow_window = [&heard](const url::Url& address) {
+      heard.emplace_back(address.href());
+      return NewWindowAnswer::allow;
+    };
+    const NewWindowJudgement judged = judge_new_window(c.reported, allow_window);
+    EXPECT_EQ(judged.answer, c.readable ? NewWindowAnswer::allow : NewWindowAnswer::deny) << name;
+    EXPECT_EQ(judged.address.has_value(), c.readable) << name;
+    if (judged.address) {
+      EXPECT_EQ(heard, std::vector<std::string>{std::string(judged.address->href())});
+    }
+    EXPECT_EQ(judge_new_window(c.reported, {}).answer, NewWindowAnswer::deny) << "without a hook, " << name;
+  }
 }
 
 // ---- Page recovery rules ---------------------------------------------------------------------------

@@ -6,13 +6,18 @@
 //   stub-web-view {"address": ..., "scripts": N, "taskbar_identity": {"value", "status"}}   as the window
 //                 is built; the identity as the system reads it back (value null when status is an error)
 //   probe {...}            geometry, title and styles of the window as created and shown
+//   probe {"popup": {...}}  when QV_SMOKE_POPUP is set: the window made for a page's popup (500 x 420
+//                 logical), as shown; the main window is closed with the popup still open
 //   probe {"smallest_client": ...}   after the test's signal: the client area when made tiny
 // The probe closes the window with WM_CLOSE once it has reported (and, when QV_SMOKE_CLOSE_SIGNAL names
 // a file, once that file exists); the process then ends by itself.
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +28,7 @@
 #include "base/diagnostics.hpp"
 #include "base/utf.hpp"
 #include "definition/bundle_type.hpp"
+#include "framework/backend.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/taskbar_identity.hpp"
 #include "shell/startup.hpp"
@@ -39,10 +45,30 @@ class StandInView final : public EmbeddedView {
   void take_focus() override {}
 };
 
+// What the window was given for its pages' windows (loop thread), and the one made on the probe's
+// request.
+PopupFrames g_popup_frames;
+std::atomic<HWND> g_popup{nullptr};
+
+// On the loop thread: a window as a page's popup would get, 500 x 420 logical.
+void open_popup() {
+  if (!g_popup_frames) return;
+  auto frame = g_popup_frames({.inner_size = LogicalSize{500, 420}});
+  if (!frame) {
+    base::write_to_stream(base::Stream::out, "popup-error " + nlohmann::json(frame.error()).dump() + "\n");
+    return;
+  }
+  (*frame)->hold(std::make_unique<StandInView>());
+  (*frame)->show();
+  g_popup = (*frame)->hwnd();
+}
+
 }  // namespace
 
 tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HWND, const WindowOptions& options,
-                                                                              const backend::WindowServices&) {
+                                                                              const backend::WindowServices&,
+                                                                              PopupFrames popup_frames) {
+  g_popup_frames = std::move(popup_frames);
   const auto identity = taskbar_identity();
   const nlohmann::json report = {{"address", std::string(options.address.href())},
                                  {"scripts", options.init_scripts.size()},
@@ -81,6 +107,15 @@ bool wait_until_visible(HWND window, std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(20ms);
   }
   return false;
+}
+
+// Waits until the loop has run work queued now, from this thread: the step that runs on the loop when the
+// window appears (the setup step) has then ended, with everything it does at once.
+bool wait_for_loop_turn(std::chrono::milliseconds limit) {
+  auto turn = std::make_shared<std::promise<void>>();
+  std::future<void> reached = turn->get_future();
+  if (!qv::framework::backend::post_to_loop([turn] { turn->set_value(); })) return false;
+  return reached.wait_for(limit) == std::future_status::ready;
 }
 
 nlohmann::json describe(HWND window) {
@@ -134,6 +169,20 @@ void wait_for_close_signal() {
   }
 }
 
+// When the test asks for one, a popup is opened from the loop; true once it is on screen.
+bool popup_shown(std::chrono::milliseconds limit) {
+  wchar_t asked[8] = {};
+  if (::GetEnvironmentVariableW(L"QV_SMOKE_POPUP", asked, 8) == 0) return false;
+  if (!qv::framework::backend::post_to_loop(&qv::framework::win32::open_popup)) return false;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    HWND popup = qv::framework::win32::g_popup;
+    if (popup != nullptr && ::IsWindowVisible(popup) != FALSE) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
 void report(const nlohmann::json& line) {
   qv::base::write_to_stream(qv::base::Stream::out, "probe " + line.dump() + "\n");
 }
@@ -146,9 +195,11 @@ void probe(bool autostart) {
   }
   nlohmann::json line;
   if (autostart) {
-    // The window must stay hidden well past the moment an immediate start would have shown it.
-    std::this_thread::sleep_for(3s);
+    // The window must stay hidden after the setup step, where an immediate start shows it: the first turn
+    // comes after the step, the second after whatever work the step queued.
+    const bool setup_ended = wait_for_loop_turn(30s) && wait_for_loop_turn(30s);
     line = describe(window);
+    line["setup_ended"] = setup_ended;
   } else {
     const bool shown = wait_until_visible(window, 30s);
     line = describe(window);
@@ -158,6 +209,12 @@ void probe(bool autostart) {
   const auto marker = qv::definition::read_bundle_marker(qv::definition::executable_bundle_marker());
   line["bundle_type"] = marker ? nlohmann::json(qv::definition::bundle_type_name(*marker)) : nlohmann::json();
   report(line);
+  if (popup_shown(30s)) {
+    HWND popup = qv::framework::win32::g_popup;
+    nlohmann::json described = describe(popup);
+    described["owner"] = ::GetWindow(popup, GW_OWNER) != nullptr;
+    report({{"popup", described}});
+  }
   wait_for_close_signal();
   if (!autostart) report({{"smallest_client", smallest_client(window)}});
   ::PostMessageW(window, WM_CLOSE, 0, 0);

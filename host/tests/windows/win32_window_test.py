@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The Win32 window of the real start-up, with the web view stood in for (the smoke executable): title,
 client size and minimum at scale 1.0 and 1.5, centring on the primary monitor's work area, show and
-focus, the hidden start in auto-start mode, and exit status 0 when the window is closed."""
+focus, the hidden start in auto-start mode, exit status 0 when the window is closed, and the window a
+page's popup gets, which never keeps the program running."""
 
 import json
 import re
@@ -50,8 +51,8 @@ class SmokeRun:
 
     def probe(self):
         def reported():
-            if self.program.proc.poll() is not None:
-                raise AssertionError(f"ended early ({self.program.proc.returncode}): {self.program.stderr()}")
+            if self.program.poll() is not None:
+                raise AssertionError(f"ended early ({self.program.returncode}): {self.program.stderr()}")
             return any(line.startswith("probe ") for line in self.program.stdout_lines())
         wait_until(reported, 120, "the probe's report")
         return line_payloads(self.program.stdout_lines(), "probe")[0]
@@ -138,6 +139,28 @@ class WindowAtScale(unittest.TestCase):
         self.assertEqual([l for l in run.program.program_stderr_lines() if not IDENTITY_TRACE.match(l)], [])
 
 
+    def test_a_window_a_page_opens_is_the_programs_own_and_never_keeps_it_running(self):
+        run = SmokeRun(self.session, env={"QV_SMOKE_POPUP": "1"})
+        run.probe()
+
+        def popups():
+            return [p["popup"] for p in line_payloads(run.program.stdout_lines(), "probe") if "popup" in p]
+        wait_until(lambda: popups() or run.program.proc.poll() is not None, 60, "the popup's report")
+        found = popups()
+        # The main window is closed with the popup still open: the program ends all the same.
+        status = run.release()
+        self.assertEqual(status, 0, run.program.stderr())
+        self.assertEqual(len(found), 1, run.program.stdout_lines())
+        popup = found[0]
+        self.assertTrue(popup["visible"])
+        self.assertEqual(popup["title"], WINDOW_TITLE)
+        self.assertEqual((popup["client"]["width"], popup["client"]["height"]),
+                         (self.physical(500), self.physical(420)), "the size the page asked for")
+        self.assertTrue(popup["thick_frame"] and popup["maximize_box"], "a standard frame")
+        self.assertTrue(popup["has_icon"])
+        self.assertFalse(popup["owner"], "a window of its own, not one the main window owns")
+
+
 class WindowAtScale150(WindowAtScale):
     log_pixels = 144
     screen = (2560, 1600)
@@ -160,6 +183,7 @@ class AutostartMode(unittest.TestCase):
         visible = self.session.find_windows("^" + WINDOW_TITLE.replace("'", ".") + "$")
         status = run.release()
         self.assertEqual(status, 0, run.program.stderr())
+        self.assertTrue(probe["setup_ended"], "looked at after the setup step")
         self.assertFalse(probe["visible"], "hidden while the delayed show waits")
         self.assertEqual(visible, [], "nothing on screen")
         lines = run.program.stdout_lines()

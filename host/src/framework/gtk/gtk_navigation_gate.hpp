@@ -1,15 +1,15 @@
 #pragma once
-// WebKitGTK asks the program about a navigation before its request is sent, but says whether the
-// load is the top-level frame's only at its response. A small module loaded into every page process
-// (web_process/) therefore stops top-level loads that leave the home domain before they are sent and
-// reports them here, where the window's navigation hook judges them as it judges every navigation.
+// WebKitGTK asks the program about a navigation before its request is sent, but says whether the load
+// is the top-level frame's only at its response. A small module loaded into every page process
+// (web_process/) therefore stops every request that may load a top-level document outside the home
+// domain before it is sent (navigation_gate.hpp), and the engine reports the stopped load back to the
+// view only when it was the top-level frame's: that report is what the window judges.
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
-
-#include "framework/gtk/gtk_navigation_gate_names.hpp"
-#include "framework/hooks.hpp"
+#include <string_view>
 
 namespace qv::framework::backend {
 
@@ -18,9 +18,9 @@ namespace qv::framework::backend {
 // loads are judged at their response only.
 void enable_navigation_gate(WebKitWebContext* context, const std::string& home_domain);
 
-// Has the page processes judge the top-level loads of `view` (and of no other view) and calls
-// `on_navigation` with every load they stopped (its answer is moot, the load is already cancelled) and keeps the stopped load's failure from reaching later handlers. Must be
-// connected before any other "load-failed" handler of the view.
-void forward_stopped_navigations(WebKitWebView* view, const NavigationHook* on_navigation);
+// Calls `on_stopped` with the address of every top-level load of `view` that the page processes
+// stopped, and keeps that load's failure from every later "load-failed" handler of the view (it is no
+// failure to recover from). Must be connected before any other such handler.
+void forward_stopped_loads(WebKitWebView* view, std::function<void(std::string_view address)> on_stopped);
 
 }  // namespace qv::framework::backend

@@ -10,9 +10,9 @@
 #include "framework/backend.hpp"
 #include "framework/bridge/host.hpp"
 #include "framework/gtk/gtk_downloads.hpp"
-#include "framework/gtk/gtk_navigation_gate.hpp"
 #include "framework/gtk/gtk_page_recovery.hpp"
 #include "framework/gtk/gtk_state.hpp"
+#include "framework/gtk/gtk_view_policy.hpp"
 #include "framework/gtk/gtk_webview.hpp"
 
 namespace qv::framework::backend {
@@ -20,8 +20,6 @@ namespace qv::framework::backend {
 struct NativeWindow {
   GtkWindow* window = nullptr;  // null once the user has closed it
   WebKitWebView* view = nullptr;
-  NavigationHook on_navigation;
-  NewWindowHook on_new_window;
   std::unique_ptr<ViewBridge> bridge;  // the view points at it while the window exists
   std::unique_ptr<PageRecoveryWatch> recovery;  // crash and load-failure handling of the view
 };
@@ -38,7 +36,6 @@ void on_destroy(GtkWidget*, gpointer data) {
   auto* native = static_cast<NativeWindow*>(data);
   if (native->view != nullptr) {
     detach_view_bridge(native->view);  // late requests find no bridge
-    g_signal_handlers_disconnect_by_data(native->view, &native->on_navigation);  // nor late stopped loads a hook
   }
   native->recovery.reset();  // no retry outlives the window
   native->window = nullptr;
@@ -46,74 +43,6 @@ void on_destroy(GtkWidget*, gpointer data) {
   auto& windows = open_windows();
   std::erase_if(windows, [native](const auto& w) { return w.get() == native; });
   if (windows.empty()) last_window_closed();
-}
-
-// WebKitGTK asks here about the navigations of every frame, but tells which frame a load is for only at
-// its response. So addresses that always come back with a response (http, https, data, blob) are judged
-// there, once the load is known to be the top-level frame's (top-level http and https loads that leave
-// the home domain are stopped earlier, before their request is sent: gtk_navigation_gate.hpp); the others (the external-link prefix,
-// mailto:, tel:, file:, about: and any other scheme) never get one and are judged at once. about:srcdoc
-// exists only inside frames and is never judged.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data) {
-  auto* native = static_cast<NativeWindow*>(data);
-  if (!native->on_navigation) return FALSE;
-  const auto judged_at_response = [](const url::Url& address) {
-    const std::string_view scheme = address.scheme();
-    return scheme == "http" || scheme == "https" || scheme == "data" || scheme == "blob";
-  };
-  const char* uri = nullptr;
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
-    uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response_decision));
-  } else {
-    return FALSE;  // new-window actions reach the new-window hook through "create"
-  }
-  auto address = url::parse(uri != nullptr ? uri : "");
-  if (!address) return FALSE;  // an address that does not parse never reaches the hook
-  const bool at_response = type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE;
-  if (judged_at_response(*address) != at_response || address->href() == "about:srcdoc") return FALSE;
-  if (!native->on_navigation(*address)) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  return FALSE;
-}
-
-void on_popup_ready(WebKitWebView* view, gpointer) {
-  gtk_widget_show_all(gtk_widget_get_toplevel(GTK_WIDGET(view)));
-}
-
-void on_popup_close(WebKitWebView* view, gpointer) { gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view))); }
-
-// Every new-window request passes here exactly once: window.open reaches only this signal, and a
-// "_blank" link reaches it after decide-policy has let its new-window action go ahead.
-GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
-  auto* native = static_cast<NativeWindow*>(data);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = webkit_uri_request_get_uri(request);
-  auto address = url::parse(uri != nullptr ? uri : "");
-  if (!address) return nullptr;
-  const NewWindowAnswer answer =
-      native->on_new_window ? native->on_new_window(*address) : NewWindowAnswer::deny;
-  if (answer != NewWindowAnswer::allow) return nullptr;
-  // Allow: the engine's own new window, a related view in a plain window of its own. It gets a content
-  // manager of its own, so none of this window's scripts or message handlers reach it.
-  WebKitUserContentManager* popup_content = webkit_user_content_manager_new();
-  auto* popup_view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view, "user-content-manager",
-                                             popup_content, "settings", webkit_web_view_get_settings(view), nullptr));
-  g_object_unref(popup_content);
-  GtkWidget* popup = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_default_size(GTK_WINDOW(popup), 800, 600);
-  gtk_container_add(GTK_CONTAINER(popup), popup_view);
-  g_signal_connect(popup_view, "ready-to-show", G_CALLBACK(on_popup_ready), nullptr);
-  g_signal_connect(popup_view, "close", G_CALLBACK(on_popup_close), nullptr);
-  return popup_view;
 }
 
 void set_window_icon(GtkWindow* window, const definition::WindowIcon& icon) {
@@ -172,8 +101,6 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   if (!web_context) return tl::unexpected(web_context.error());
 
   auto native = std::make_shared<NativeWindow>();
-  native->on_navigation = options.on_navigation;
-  native->on_new_window = options.on_new_window;
   native->bridge = std::make_unique<ViewBridge>(ViewBridge{
       .window_label = options.label,
       .webview_label = options.label,
@@ -207,9 +134,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   g_object_unref(content);
 
   native->view = view;
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), native.get());
-  g_signal_connect(view, "create", G_CALLBACK(on_create), native.get());
-  if (!options.home_domain.empty()) forward_stopped_navigations(view, &native->on_navigation);
+  judge_view(view, std::make_shared<const ViewPolicy>(ViewPolicy{options.on_navigation, options.on_new_window}));
   tell_downloads_to(view, options.on_download_ended);
   native->recovery = std::make_unique<PageRecoveryWatch>(view, std::string(options.address.href()),
                                                          options.on_web_process_gone, options.on_load_failed);

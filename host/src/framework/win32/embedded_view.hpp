@@ -5,12 +5,15 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <tl/expected.hpp>
 
 #include "framework/backend.hpp"
+#include "framework/geometry.hpp"
 #include "framework/window_options.hpp"
 
 namespace qv::framework::win32 {
@@ -33,10 +36,40 @@ class EmbeddedView {
   virtual void take_focus() = 0;
 };
 
+// A top-level window of the program's own for a window its page opened, made hidden by the host window
+// of the page's web view. Destroying this handle leaves the window open. All calls on the loop thread.
+class PopupFrame {
+ public:
+  PopupFrame() = default;
+  PopupFrame(const PopupFrame&) = delete;
+  PopupFrame& operator=(const PopupFrame&) = delete;
+  virtual ~PopupFrame() = default;
+
+  // Null once the window is gone.
+  [[nodiscard]] virtual HWND hwnd() const = 0;
+  // From now on the window owns `view`, fits it to its client area and destroys it with itself.
+  virtual void hold(std::unique_ptr<EmbeddedView> view) = 0;
+  virtual void show() = 0;
+  // Destroys the window, and the view it holds, at once.
+  virtual void close() = 0;
+};
+
+// What the page asked for the new window: its client size in logical pixels, when it named one.
+struct PopupPlacement {
+  std::optional<LogicalSize> inner_size;
+};
+
+// No page makes a window too small to read or to close.
+inline constexpr LogicalSize kPopupMinimumInnerSize{200, 100};
+
+// Makes the window for a page's new window; an error text when none can be made.
+using PopupFrames = std::function<tl::expected<std::unique_ptr<PopupFrame>, std::string>(const PopupPlacement&)>;
+
 // Creates the web view in `parent` (which may still be hidden), applies the options' scripts and
 // hooks and starts loading the options' address. Returns once the web view exists; an error when it
-// cannot be created (the text says why). May show the runtime-missing dialog first.
+// cannot be created (the text says why). May show the runtime-missing dialog first. New windows the
+// page opens and the hook allows are shown in windows from `popup_frames`; without it they are refused.
 [[nodiscard]] tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(
-    HWND parent, const WindowOptions& options, const backend::WindowServices& services);
+    HWND parent, const WindowOptions& options, const backend::WindowServices& services, PopupFrames popup_frames);
 
 }  // namespace qv::framework::win32

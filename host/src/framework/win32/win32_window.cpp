@@ -26,7 +26,7 @@ struct NativeWindow {
   SizeLimits limits;
   win32::IconHandle icon;
   std::unique_ptr<win32::EmbeddedView> view;
-  bool counted = false;  // part of the loop's open-window count
+  bool counted = false;  // part of the loop's open-window count; a page's popup never is
 };
 
 namespace {
@@ -158,10 +158,9 @@ void cover_monitor(HWND hwnd) {
                  SWP_FRAMECHANGED | SWP_NOACTIVATE);
 }
 
-}  // namespace
-
-tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const WindowOptions& options,
-                                                                        const WindowServices& services) {
+// A window of the program's class, created hidden and not yet holding a view.
+tl::expected<std::shared_ptr<NativeWindow>, std::string> make_window(const WindowOptions& options,
+                                                                     const WindowServices& services) {
   if (auto registered = register_window_class(); !registered) return tl::unexpected(registered.error());
 
   auto native = std::make_shared<NativeWindow>();
@@ -178,8 +177,58 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   if (hwnd == nullptr) return tl::unexpected("cannot create the window: " + base::last_os_error_text());
   native->hwnd = hwnd;
   if (services.context != nullptr) set_icon(*native, services.context->default_window_icon);
+  return native;
+}
 
-  auto view = win32::create_embedded_view(hwnd, options, services);
+// A page's popup: a window of the program's class that the framework keeps until it is closed, but
+// that never keeps the program running (closing the main window ends the program, popups included).
+class PopupWindow final : public win32::PopupFrame {
+ public:
+  explicit PopupWindow(std::shared_ptr<NativeWindow> native) : native_(std::move(native)) {}
+
+  [[nodiscard]] HWND hwnd() const override { return native_->hwnd; }
+  void hold(std::unique_ptr<win32::EmbeddedView> view) override {
+    native_->view = std::move(view);
+    if (native_->hwnd != nullptr) fit_view(*native_);
+  }
+  void show() override {
+    if (native_->hwnd != nullptr) ::ShowWindow(native_->hwnd, SW_SHOW);
+  }
+  void close() override {
+    if (native_->hwnd != nullptr) ::DestroyWindow(native_->hwnd);
+  }
+
+ private:
+  std::shared_ptr<NativeWindow> native_;
+};
+
+// The opener's title and icon; the page's size when it asked for one, else the opener's.
+win32::PopupFrames popup_frames(const WindowOptions& opener, const WindowServices& services) {
+  const definition::ApplicationContext* context = services.context;
+  return [title = opener.title, inner_size = opener.inner_size, context](const win32::PopupPlacement& placement)
+             -> tl::expected<std::unique_ptr<win32::PopupFrame>, std::string> {
+    WindowOptions options;
+    options.title = title;
+    options.inner_size = placement.inner_size.value_or(inner_size);
+    options.limits.min = win32::kPopupMinimumInnerSize;
+    options.visible = false;
+    auto native = make_window(options, WindowServices{.context = context});
+    if (!native) return tl::unexpected(native.error());
+    open_windows().push_back(*native);
+    return std::make_unique<PopupWindow>(std::move(*native));
+  };
+}
+
+}  // namespace
+
+tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const WindowOptions& options,
+                                                                        const WindowServices& services) {
+  auto made = make_window(options, services);
+  if (!made) return tl::unexpected(made.error());
+  std::shared_ptr<NativeWindow> native = std::move(*made);
+  HWND hwnd = native->hwnd;
+
+  auto view = win32::create_embedded_view(hwnd, options, services, popup_frames(options, services));
   if (!view) {
     ::DestroyWindow(hwnd);
     return tl::unexpected(view.error());

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
+#include <string_view>
 
 #include "base/diagnostics.hpp"
 
@@ -24,36 +26,48 @@ class StdoutRedirect {
   int saved_;
 };
 
-TEST(Diagnostics, OneWholePrefixedLine) {
+// What a line written to fd 1 now carries: the bytes a reader of a fresh pipe gets.
+std::string line_through_a_pipe(std::string_view message) {
   int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
+  if (::pipe(fds) != 0) return "(no pipe)";
   {
     StdoutRedirect redirect;
     ::dup2(fds[1], STDOUT_FILENO);
-    qv::base::write_line(qv::base::Stream::out, "Immediate start, showing window");
+    qv::base::write_line(qv::base::Stream::out, message);
   }
   ::close(fds[1]);
   char buffer[256] = {};
   const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
   ::close(fds[0]);
-  EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0u),
-            "[Qorvelan] Immediate start, showing window\n");
+  return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0u);
 }
 
-TEST(Diagnostics, ClosedOrBrokenStreamIsIgnored) {
-  StdoutRedirect redirect;
-  ::close(STDOUT_FILENO);
-  qv::base::write_line(qv::base::Stream::out, "dropped");  // EBADF: must simply return
+TEST(Diagnostics, OneWholePrefixedLine) {
+  EXPECT_EQ(line_through_a_pipe("Immediate start, showing window"), "[Qorvelan] Immediate start, showing window\n");
+}
 
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ::dup2(fds[1], STDOUT_FILENO);
-  ::close(fds[1]);
-  ::close(fds[0]);  // no reader: EPIPE (SIGPIPE is ignored by the program; ignore it here too)
-  auto* previous = ::signal(SIGPIPE, SIG_IGN);
-  qv::base::write_line(qv::base::Stream::out, "dropped too");
-  ::signal(SIGPIPE, previous);
-  SUCCEED();
+// A line that cannot be written is dropped without a trace, and the next line to a working stream
+// arrives whole: a failed write leaves nothing behind that stops or spoils later lines.
+TEST(Diagnostics, ClosedOrBrokenStreamIsIgnored) {
+  {
+    StdoutRedirect redirect;
+    ::close(STDOUT_FILENO);
+    qv::base::write_line(qv::base::Stream::out, "dropped");  // EBADF: must simply return
+  }
+  EXPECT_EQ(line_through_a_pipe("after a closed stream"), "[Qorvelan] after a closed stream\n");
+
+  {
+    StdoutRedirect redirect;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::dup2(fds[1], STDOUT_FILENO);
+    ::close(fds[1]);
+    ::close(fds[0]);  // the reader went away: EPIPE (SIGPIPE is ignored by the program; ignore it here too)
+    auto* previous = ::signal(SIGPIPE, SIG_IGN);
+    qv::base::write_line(qv::base::Stream::out, "dropped too");
+    ::signal(SIGPIPE, previous);
+  }
+  EXPECT_EQ(line_through_a_pipe("after the reader went away"), "[Qorvelan] after the reader went away\n");
 }
 
 }  // namespace

@@ -25,14 +25,19 @@ class OpenExternalGio : public ::testing::Test {
     fs::create_directories(folder_);
     record_ = folder_ / "record";
     recorder_ = folder_ / "recorder.sh";
-    std::ofstream(recorder_) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << record_.string() << "'\n";
+    // The record is written beside its place and renamed into it: once it exists, it is complete.
+    std::ofstream(recorder_) << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << record_.string() << ".part'\n"
+                             << "mv '" << record_.string() << ".part' '" << record_.string() << "'\n";
     fs::permissions(recorder_, fs::perms::owner_all);
   }
   void TearDown() override { fs::remove_all(folder_); }
 
+  // The recorder starts after open_external has returned: waits for its whole record.
   std::string recorded() {
-    for (int i = 0; i < 100 && !fs::exists(record_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!fs::exists(record_) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     std::stringstream text;
     text << std::ifstream(record_).rdbuf();
     return text.str();

@@ -31,7 +31,7 @@ TEST_F(AppCommands, AppGroupAnswersFromTheContext) {
   EXPECT_EQ(reply(make_call("plugin:app|name")), "Qorvelan 2025");
   EXPECT_EQ(reply(make_call("plugin:app|version")), "1.0.1");
   EXPECT_EQ(reply(make_call("plugin:app|identifier")), "uz.qorvelan.desktop");
-  EXPECT_EQ(reply(make_call("plugin:app|framework_version")), std::string(qv::framework::kFrameworkVersion));
+  EXPECT_EQ(reply(make_call("plugin:app|framework_version")), "1.0.0");
   EXPECT_EQ(reply(make_call("plugin:app|bundle_type")), QV_EXPECTED_BUNDLE_NAME);
   EXPECT_EQ(error_text(make_call("plugin:app|version", nlohmann::json::object(), kServicePage)),
             "Command plugin:app|version not allowed by ACL");

@@ -1,57 +1,43 @@
 // Loaded by WebKitGTK into every page process of the program (never into the program itself): stops
-// top-level loads that leave the home domain before their request is sent, and reports each to the
-// program, whose navigation hook then judges it. Child frames and sub-resources pass untouched.
+// every request that may load a top-level document outside the home domain before it is sent, in every
+// page the process holds, whatever its id (the program's windows, the windows their pages open, pages
+// that moved here from another process). The engine then reports the stopped load's failure to the
+// window only when it was the top-level frame's, and the window judges it there.
 
 #include <webkit2/webkit-web-extension.h>
 
-#include <algorithm>
-#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "framework/gtk/gtk_navigation_gate_names.hpp"
 #include "framework/navigation_gate.hpp"
 
 namespace {
 
 // Set once, before any page exists.
 std::string g_home_domain;
-std::vector<guint64> g_judged_pages;  // the program's own windows; others (popups the page opened) load freely
 
-struct UriDeleter {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
+std::optional<std::string_view> header(SoupMessageHeaders* headers, const char* name) {
+  const char* value = headers != nullptr ? soup_message_headers_get_one(headers, name) : nullptr;
+  if (value == nullptr) return std::nullopt;
+  return std::string_view(value);
+}
 
-gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirect_response,
-                         gpointer) {
+gboolean on_send_request(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
   const char* address = webkit_uri_request_get_uri(request);
-  if (address == nullptr) return FALSE;
-  const std::unique_ptr<GUri, UriDeleter> parsed(g_uri_parse(address, G_URI_FLAGS_NONE, nullptr));
-  if (!parsed) return FALSE;  // not judged here; the program still judges the response
-  const char* page_address = webkit_web_page_get_uri(page);
-  const char* redirected_from = redirect_response != nullptr ? webkit_uri_response_get_uri(redirect_response) : nullptr;
-  const char* scheme = g_uri_get_scheme(parsed.get());
-  const char* host = g_uri_get_host(parsed.get());
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
   const qv::framework::OutgoingRequest outgoing{
-      .url = address,
-      .page_url = page_address != nullptr ? page_address : "",
-      .redirected_from = redirected_from != nullptr ? redirected_from : "",
+      .url = address != nullptr ? address : "",
+      .fetch_destination = header(headers, "Sec-Fetch-Dest"),
+      .document_request = header(headers, "Upgrade-Insecure-Requests").has_value(),
   };
-  if (!qv::framework::stop_before_sending(outgoing, scheme != nullptr ? scheme : "", host != nullptr ? host : "",
-                                          g_home_domain)) {
-    return FALSE;
-  }
-  webkit_web_page_send_message_to_view(
-      page, webkit_user_message_new(qv::framework::backend::kStoppedNavigationMessage, g_variant_new_string(address)),
-      nullptr, nullptr, nullptr);
+  if (!qv::framework::stop_before_sending(outgoing, g_home_domain)) return FALSE;
   // Sent to the program's own failing scheme instead: nothing reaches the outside host.
-  webkit_uri_request_set_uri(request, qv::framework::backend::kStoppedLoadAddress);
+  webkit_uri_request_set_uri(request, qv::framework::stopped_load_address(outgoing.url).c_str());
   return FALSE;
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
-  const guint64 id = webkit_web_page_get_id(page);
-  if (std::find(g_judged_pages.begin(), g_judged_pages.end(), id) == g_judged_pages.end()) return;
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
 }
 
@@ -60,13 +46,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                              const GVariant* data) {
   auto* value = const_cast<GVariant*>(data);
-  if (value == nullptr || !g_variant_is_of_type(value, G_VARIANT_TYPE("(sat)"))) return;
-  const char* domain = nullptr;
-  GVariantIter* pages = nullptr;
-  g_variant_get(value, "(&sat)", &domain, &pages);
-  g_home_domain = domain;
-  guint64 page = 0;
-  while (g_variant_iter_next(pages, "t", &page)) g_judged_pages.push_back(page);
-  g_variant_iter_free(pages);
+  if (value == nullptr || !g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) return;
+  g_home_domain = g_variant_get_string(value, nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }

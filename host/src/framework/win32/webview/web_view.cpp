@@ -1,7 +1,7 @@
 // The system web view inside a Win32 window: environment, controller, settings, document scripts,
-// the navigation and new-window hooks, the page bridge, the window's drop target, and its size
-// following the window's. When the browser process ends, the window gets a new browser made the same
-// way.
+// the navigation and new-window hooks, the page bridge, the window's drop target, the windows its
+// pages open, and its size following the window's. When the browser process ends, the window gets a
+// new browser made the same way.
 
 #include <windows.h>
 
@@ -27,9 +27,10 @@
 #include "framework/win32/webview/hresult_text.hpp"
 #include "framework/win32/webview/page_bridge.hpp"
 #include "framework/win32/webview/page_recovery.hpp"
+#include "framework/win32/webview/popups.hpp"
 #include "framework/win32/webview/runtime_discovery.hpp"
 #include "framework/win32/webview/runtime_missing_dialog.hpp"
-#include "framework/win32/webview/web_view_settings.hpp"
+#include "framework/win32/webview/view_setup.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
 #include "framework/win32/webview/runtime_strings.hpp"
 #include "url/url.hpp"
@@ -41,69 +42,6 @@ namespace {
 using com::ComPtr;
 using com::Handler;
 using namespace webview2;
-using webview::take_string;
-
-// Document-creation scripts also run in child frames; a script meant for the top frame only keeps out
-// of them by itself.
-std::wstring document_script(const InitScript& script) {
-  std::wstring source = base::utf8_to_utf16_lossy(script.source);
-  if (!script.top_frame_only) return source;
-  return L"if (window.top === window) {\n" + source + L"\n}";
-}
-
-void apply_settings(const ComPtr<ICoreWebView2>& view, const webview::WebViewSettings& wanted) {
-  ComPtr<ICoreWebView2Settings> settings;
-  if (FAILED(view->get_Settings(settings.put())) || !settings) return;
-  settings->put_IsScriptEnabled(wanted.scripts);
-  settings->put_IsStatusBarEnabled(wanted.status_bar);
-  settings->put_AreDefaultContextMenusEnabled(wanted.default_context_menus);
-  settings->put_AreDevToolsEnabled(wanted.dev_tools);
-  settings->put_IsZoomControlEnabled(wanted.zoom_control);
-  // Later settings exist only in newer runtimes; an older one simply lacks them.
-  if (auto settings5 = settings.query<ICoreWebView2Settings5>()) settings5->put_IsPinchZoomEnabled(wanted.pinch_zoom);
-  if (auto settings6 = settings.query<ICoreWebView2Settings6>()) {
-    settings6->put_IsSwipeNavigationEnabled(wanted.swipe_navigation);
-  }
-  if (auto settings9 = settings.query<ICoreWebView2Settings9>()) {
-    settings9->put_IsNonClientRegionSupportEnabled(wanted.non_client_region_support);
-  }
-}
-
-struct Hooks {
-  NavigationHook on_navigation;
-  NewWindowHook on_new_window;
-};
-
-void attach_hooks(const ComPtr<ICoreWebView2>& view, std::shared_ptr<const Hooks> hooks) {
-  auto navigation = Handler<ICoreWebView2NavigationStartingEventHandler>::make(
-      [hooks](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-        if (args == nullptr || !hooks->on_navigation) return S_OK;
-        LPWSTR uri = nullptr;
-        if (FAILED(args->get_Uri(&uri))) return S_OK;
-        const auto address = url::parse(take_string(uri));
-        if (!address) return S_OK;  // an address that does not parse never reaches the hook
-        if (!hooks->on_navigation(*address)) args->put_Cancel(TRUE);
-        return S_OK;
-      });
-  EventRegistrationToken token{};
-  view->add_NavigationStarting(navigation.get(), &token);
-
-  auto new_window = Handler<ICoreWebView2NewWindowRequestedEventHandler>::make(
-      [hooks](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-        if (args == nullptr) return S_OK;
-        LPWSTR uri = nullptr;
-        std::optional<url::Url> address;
-        if (SUCCEEDED(args->get_Uri(&uri))) {
-          if (auto parsed = url::parse(take_string(uri))) address = std::move(*parsed);
-        }
-        const NewWindowAnswer answer =
-            address && hooks->on_new_window ? hooks->on_new_window(*address) : NewWindowAnswer::deny;
-        // Not handled: the runtime opens its own window. Handled without a new window: nothing opens.
-        if (answer != NewWindowAnswer::allow) args->put_Handled(TRUE);
-        return S_OK;
-      });
-  view->add_NewWindowRequested(new_window.get(), &token);
-}
 
 // Files dragged onto the window go to the window's own target, which tells the page through its
 // event system. The web view takes drops from outside itself unless told not to (a runtime without the
@@ -116,51 +54,6 @@ tl::expected<DropTargetRegistration, std::string> take_file_drops(HWND parent,
     webview::post_window_event(web_view.get(), event.name, event.payload);
   }));
   return DropTargetRegistration::register_on(parent, target.get());
-}
-
-// Adds the scripts in their order; `added` runs once the runtime has taken every one (or one failed),
-// from the runtime's last completion.
-void add_document_scripts(const ComPtr<ICoreWebView2>& view, const std::vector<InitScript>& scripts,
-                          std::function<void(tl::expected<void, std::string>)> added) {
-  struct Progress {
-    std::size_t pending = 0;
-    bool all_started = false;
-    std::optional<std::string> failure;
-    std::function<void(tl::expected<void, std::string>)> added;
-
-    void settle() {
-      if (!all_started || pending > 0 || !added) return;
-      auto done = std::exchange(added, {});
-      if (failure) {
-        done(tl::unexpected(*failure));
-      } else {
-        done({});
-      }
-    }
-  };
-  auto progress = std::make_shared<Progress>();
-  progress->added = std::move(added);
-  for (const InitScript& script : scripts) {
-    auto handler = Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::make(
-        [progress](HRESULT result, LPCWSTR) {
-          if (FAILED(result) && !progress->failure) {
-            progress->failure = "cannot add a document script: " + webview::hresult_text(result);
-          }
-          --progress->pending;
-          progress->settle();
-          return S_OK;
-        });
-    ++progress->pending;
-    if (const HRESULT started = view->AddScriptToExecuteOnDocumentCreated(document_script(script).c_str(),
-                                                                          handler.get());
-        FAILED(started)) {
-      --progress->pending;
-      progress->failure = "cannot add a document script: " + webview::hresult_text(started);
-      break;
-    }
-  }
-  progress->all_started = true;
-  progress->settle();
 }
 
 webview::EnvironmentSettings environment_settings(const WebViewEnvironment& wanted) {
@@ -176,6 +69,7 @@ struct BrowserParts {
   BrowserParts(const BrowserParts&) = delete;
   BrowserParts& operator=(const BrowserParts&) = delete;
   ~BrowserParts() {
+    popups.reset();      // they live in this browser's environment
     drops = {};          // no drag reaches a closing view
     exit_watch.reset();  // closing it is no end to recover from
     recovery.reset();    // its retries end with the view
@@ -188,6 +82,7 @@ struct BrowserParts {
   std::shared_ptr<webview::PageRecoveryWatch> recovery;
   DropTargetRegistration drops;
   std::optional<webview::BrowserExitWatch> exit_watch;
+  std::shared_ptr<webview::Popups> popups;
 };
 
 // What a new browser shows first: its address loaded, or the hook's page served as that address.
@@ -201,11 +96,12 @@ class WindowBrowser : public std::enable_shared_from_this<WindowBrowser> {
  public:
   using Built = std::function<void(tl::expected<void, webview::CreationFailure>)>;
 
-  WindowBrowser(HWND parent, WindowOptions options, backend::WindowServices services, const webview::Runtime& runtime,
-                std::wstring data_folder)
+  WindowBrowser(HWND parent, WindowOptions options, backend::WindowServices services, PopupFrames popup_frames,
+                const webview::Runtime& runtime, std::wstring data_folder)
       : parent_(parent),
         options_(std::move(options)),
         services_(std::move(services)),
+        popup_frames_(std::move(popup_frames)),
         runtime_(runtime),
         data_folder_(std::move(data_folder)) {}
 
@@ -239,6 +135,7 @@ class WindowBrowser : public std::enable_shared_from_this<WindowBrowser> {
   HWND parent_;
   WindowOptions options_;
   backend::WindowServices services_;
+  PopupFrames popup_frames_;
   const webview::Runtime& runtime_;
   std::wstring data_folder_;
   std::unique_ptr<BrowserParts> parts_;
@@ -269,9 +166,10 @@ void WindowBrowser::build(FirstPage first, Built built) {
     // not load before every script is in place.
     std::vector<InitScript> scripts{webview::page_bridge_script(self->options_, self->services_)};
     scripts.insert(scripts.end(), self->options_.init_scripts.begin(), self->options_.init_scripts.end());
-    add_document_scripts(view, scripts, [weak, raw = view.get(), first, built](tl::expected<void, std::string> added) {
-      if (auto alive = weak.lock()) alive->scripts_added(raw, first, built, std::move(added));
-    });
+    auto added = [weak, raw = view.get(), first, built](tl::expected<void, std::string> result) {
+      if (auto alive = weak.lock()) alive->scripts_added(raw, first, built, std::move(result));
+    };
+    webview::add_document_scripts(view, scripts, std::move(added));
   };
   creation_ = webview::BrowserCreation::start({.runtime = &runtime_,
                                                .data_folder = data_folder_,
@@ -310,10 +208,16 @@ tl::expected<std::unique_ptr<BrowserParts>, std::string> WindowBrowser::set_up(w
   }
   const ComPtr<ICoreWebView2>& web_view = parts->web_view;
   if (!visible_) parts->controller->put_IsVisible(FALSE);
-  apply_settings(web_view, webview::kWindowWebViewSettings);
+  webview::apply_window_settings(web_view);
   RECT client{};
   if (::GetClientRect(parent_, &client) != FALSE) parts->controller->put_Bounds(client);
-  attach_hooks(web_view, std::make_shared<const Hooks>(Hooks{options_.on_navigation, options_.on_new_window}));
+  parts->popups = webview::Popups::make(
+      {.options = options_, .services = services_, .frames = popup_frames_, .environment = parts->environment});
+  if (auto hooked = webview::attach_view_hooks(web_view, std::make_shared<const webview::ViewHooks>(
+                                                             parts->popups->view_hooks()));
+      !hooked) {
+    return tl::unexpected(hooked.error());
+  }
   auto recovery = webview::PageRecoveryWatch::attach(web_view, options_, services_.clock);
   if (!recovery) return tl::unexpected(recovery.error());
   parts->recovery = std::move(*recovery);
@@ -398,7 +302,8 @@ std::optional<webview::Runtime>& loaded_runtime() {
 }  // namespace
 
 tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HWND parent, const WindowOptions& options,
-                                                                              const backend::WindowServices& services) {
+                                                                              const backend::WindowServices& services,
+                                                                              PopupFrames popup_frames) {
   if (services.context == nullptr) return tl::unexpected(std::string("the window has no application context"));
   auto data_folder = webview::prepare_data_folder(options.environment.data_folder);
   if (!data_folder) return tl::unexpected(data_folder.error());
@@ -409,7 +314,8 @@ tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HW
     return tl::unexpected(std::string(kRuntimeNotFound));
   }
 
-  auto browser = std::make_shared<WindowBrowser>(parent, options, services, *runtime, std::move(*data_folder));
+  auto browser = std::make_shared<WindowBrowser>(parent, options, services, std::move(popup_frames), *runtime,
+                                                 std::move(*data_folder));
   std::optional<tl::expected<void, webview::CreationFailure>> built;
   browser->build({.address = std::string(options.address.href()), .served = std::nullopt},
                  [&built](tl::expected<void, webview::CreationFailure> result) { built = std::move(result); });

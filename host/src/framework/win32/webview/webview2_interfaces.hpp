@@ -129,8 +129,6 @@ struct ICoreWebView2FrameInfoCollection;
 struct ICoreWebView2PermissionRequestedEventHandler;
 struct ICoreWebView2ScriptDialogOpeningEventHandler;
 struct ICoreWebView2SourceChangedEventHandler;
-struct ICoreWebView2WindowCloseRequestedEventHandler;
-struct ICoreWebView2WindowFeatures;
 struct ICoreWebView2ZoomFactorChangedEventHandler;
 
 struct ICoreWebView2;
@@ -152,6 +150,8 @@ struct ICoreWebView2WebResourceResponse;
 struct ICoreWebView2WebResourceRequest;
 struct ICoreWebView2HttpResponseHeaders;
 struct ICoreWebView2HttpHeadersCollectionIterator;
+struct ICoreWebView2WindowCloseRequestedEventHandler;
+struct ICoreWebView2WindowFeatures;
 
 // ---- Environment and its options -------------------------------------------------------------
 
@@ -552,6 +552,20 @@ QV_COM_METHOD(9, GetDeferral, (ICoreWebView2Deferral * *deferral))
 QV_COM_METHOD(10, get_WindowFeatures, (ICoreWebView2WindowFeatures * *value))
 QV_COM_END(ICoreWebView2NewWindowRequestedEventArgs, 11)
 
+// What the page asked of a new window (window.open's features); a size under 100 is never reported.
+QV_COM_INTERFACE(ICoreWebView2WindowFeatures, IUnknown, "5eaf559f-b46e-4397-8860-e422f287ff1e")
+QV_COM_METHOD(3, get_HasPosition, (BOOL * value))
+QV_COM_METHOD(4, get_HasSize, (BOOL * value))
+QV_COM_METHOD(5, get_Left, (UINT32 * value))
+QV_COM_METHOD(6, get_Top, (UINT32 * value))
+QV_COM_METHOD(7, get_Height, (UINT32 * value))
+QV_COM_METHOD(8, get_Width, (UINT32 * value))
+QV_COM_METHOD(9, get_ShouldDisplayMenuBar, (BOOL * value))
+QV_COM_METHOD(10, get_ShouldDisplayStatus, (BOOL * value))
+QV_COM_METHOD(11, get_ShouldDisplayToolbar, (BOOL * value))
+QV_COM_METHOD(12, get_ShouldDisplayScrollBars, (BOOL * value))
+QV_COM_END(ICoreWebView2WindowFeatures, 13)
+
 QV_COM_INTERFACE(ICoreWebView2ProcessFailedEventArgs, IUnknown, "8155a9a4-1474-4a86-8cae-151b0fa6b8ca")
 QV_COM_METHOD(3, get_ProcessFailedKind, (COREWEBVIEW2_PROCESS_FAILED_KIND * value))
 QV_COM_END(ICoreWebView2ProcessFailedEventArgs, 4)
@@ -701,6 +715,11 @@ QV_COM_INTERFACE(ICoreWebView2ServerCertificateErrorDetectedEventHandler, IUnkno
                  "969b3a26-d85e-4795-8199-fef57344da22")
 QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args))
 QV_COM_END(ICoreWebView2ServerCertificateErrorDetectedEventHandler, 4)
+
+// The page asked to close its window (window.close()); the event has no arguments of its own.
+QV_COM_INTERFACE(ICoreWebView2WindowCloseRequestedEventHandler, IUnknown, "5c19e9e0-092f-486b-affa-ca8231913039")
+QV_COM_METHOD(3, Invoke, (ICoreWebView2 * sender, IUnknown* args))
+QV_COM_END(ICoreWebView2WindowCloseRequestedEventHandler, 4)
 
 // The sender is the environment, not a web view.
 QV_COM_INTERFACE(ICoreWebView2BrowserProcessExitedEventHandler, IUnknown, "fa504257-a216-4911-a860-fe8825712861")

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "url/idna.hpp"
+#include "value_or_failure.hpp"
 
 namespace qv::url {
 namespace {
@@ -94,7 +95,7 @@ TEST(DomainToAsciiData, PublishedCases) {
     } else if (published_failure) {
       EXPECT_FALSE(result.has_value()) << "input '" << input << "' gave '" << *result << "'";
     } else {
-      EXPECT_EQ(result.value_or("<failure: " + result.error() + ">"), published) << "input '" << input << "'";
+      EXPECT_EQ(value_or_failure(result), published) << "input '" << input << "'";
     }
   }
   for (const auto* list : {&kUrlParserFailures, &kUnvalidatedPunycodeCases}) {
@@ -115,7 +116,7 @@ TEST(DomainToAsciiData, SuccessfulOutputsAreStable) {
       continue;
     }
     const auto second = domain_to_ascii(*first);
-    EXPECT_EQ(second.value_or("<failure: " + second.error() + ">"), *first);
+    EXPECT_EQ(value_or_failure(second), *first);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "url/idna.hpp"
+#include "value_or_failure.hpp"
 
 namespace qv::url {
 namespace {
@@ -20,7 +21,7 @@ void expect_cases(const std::vector<Case>& cases, bool strict = false) {
   for (const Case& c : cases) {
     const auto result = domain_to_ascii(c.input, strict);
     if (c.expected) {
-      EXPECT_EQ(result.value_or("<failure: " + result.error() + ">"), *c.expected) << "input '" << c.input << "'";
+      EXPECT_EQ(value_or_failure(result), *c.expected) << "input '" << c.input << "'";
     } else {
       EXPECT_FALSE(result.has_value()) << "input '" << c.input << "' gave '" << *result << "'";
     }

@@ -13,7 +13,7 @@ namespace qv::url::idna {
 namespace {
 
 constexpr const char* kConformanceLines[] = {
-    // Part 0, specific cases: reordering around composites, blocked and unblocked composition, Hangul.
+    // The file's specific cases: reordering around composites, blocked and unblocked composition, Hangul.
     "1E0A 0323;1E0C 0307;0044 0323 0307;1E0C 0307;0044 0323 0307;",
     "0044 0307 0323;1E0C 0307;0044 0323 0307;1E0C 0307;0044 0323 0307;",
     "1E0A 031B 0323;1E0C 031B 0307;0044 031B 0323 0307;1E0C 031B 0307;0044 031B 0323 0307;",
@@ -28,7 +28,8 @@ constexpr const char* kConformanceLines[] = {
     "05B0 05B7 05BC 05A5 0592 05C0 05AD 05C4;",
     "1100 AC00 11A8;1100 AC01;1100 1100 1161 11A8;1100 AC01;1100 1100 1161 11A8;",
     "1100 AC00 11A8 11A8;1100 AC01 11A8;1100 1100 1161 11A8 11A8;1100 AC01 11A8;1100 1100 1161 11A8 11A8;",
-    // Part 1, character by character: singletons, exclusions, non-starter decompositions, supplementary planes.
+    // Its every-character lines, one character each: singletons, exclusions, non-starter decompositions,
+    // supplementary planes.
     "00C5;00C5;0041 030A;00C5;0041 030A;",
     "212B;00C5;0041 030A;00C5;0041 030A;",
     "0340;0300;0300;0300;0300;",
@@ -40,10 +41,10 @@ constexpr const char* kConformanceLines[] = {
     "FB2C;05E9 05BC 05C1;05E9 05BC 05C1;05E9 05BC 05C1;05E9 05BC 05C1;",
     "1D15E;1D157 1D165;1D157 1D165;1D157 1D165;1D157 1D165;",
     "2F800;4E3D;4E3D;4E3D;4E3D;",
-    // Part 2, canonical order.
+    // Its canonical order cases: marks of several combining classes put in order.
     "0061 0315 0300 05AE 0300 0062;00E0 05AE 0300 0315 0062;0061 05AE 0300 0300 0315 0062;"
     "00E0 05AE 0300 0315 0062;0061 05AE 0300 0300 0315 0062;",
-    // Part 3, PRI #29: a mark between Hangul jamo blocks their composition.
+    // Its PRI #29 cases: a mark between Hangul jamo blocks their composition.
     "ADC0 0334 11AE;ADC0 0334 11AE;1100 1171 0334 11AE;ADC0 0334 11AE;1100 1171 0334 11AE;",
     "1104 0334 1168;1104 0334 1168;1104 0334 1168;1104 0334 1168;1104 0334 1168;",
 };

@@ -1,0 +1,146 @@
+#include "framework/gtk/gtk_view_policy.hpp"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "framework/gtk/gtk_navigation_gate.hpp"
+#include "framework/gtk/gtk_webview.hpp"
+
+namespace qv::framework::backend {
+
+namespace {
+
+constexpr const char* kJudgedViewKey = "qv-judged-view";
+
+struct JudgedView {
+  std::shared_ptr<const ViewPolicy> policy;
+  bool popup = false;
+  bool shown_a_page = false;  // a load of the view's own has committed
+};
+
+void delete_judged_view(gpointer data) { delete static_cast<JudgedView*>(data); }
+
+// A popup whose only load was refused would stay an empty window: it closes, once the event that
+// refused the load has been answered.
+void after_refusal(const JudgedView& judged, WebKitWebView* view) {
+  if (!judged.popup || judged.shown_a_page) return;
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (!GTK_IS_WINDOW(window)) return;
+  g_object_ref(window);
+  after_event([window] {
+    gtk_widget_destroy(window);
+    g_object_unref(window);
+  });
+}
+
+// true: the load may go on.
+bool allows(const JudgedView& judged, WebKitWebView* view, std::string_view uri) {
+  if (!judged.policy->on_navigation) return true;
+  const auto address = url::parse(uri);
+  if (!address) {
+    refuse_unreadable_address(uri);
+  } else if (judged.policy->on_navigation(*address)) {
+    return true;
+  }
+  after_refusal(judged, view);
+  return false;
+}
+
+// WebKitGTK asks here about the navigations of every frame, but tells which frame a load is for only at
+// its response. So addresses that always come back with a response (http, https, data, blob) are judged
+// there, once the load is known to be the top-level frame's (top-level http and https loads that leave
+// the home domain are stopped earlier, before their request is sent: gtk_navigation_gate.hpp); the
+// others (the external-link prefix, mailto:, tel:, file:, about: and any other scheme) never get one and
+// are judged at once. about:srcdoc exists only inside frames and is never judged. An address that cannot
+// be read is refused at once, whichever frame it is for.
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  const auto& judged = *static_cast<const JudgedView*>(data);
+  const char* uri = nullptr;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
+    uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response_decision));
+  } else {
+    return FALSE;  // new-window actions reach the new-window hook through "create"
+  }
+  const std::string_view text = uri != nullptr ? uri : "";
+  if (const auto address = url::parse(text)) {
+    const std::string_view scheme = address->scheme();
+    const bool judged_at_response = scheme == "http" || scheme == "https" || scheme == "data" || scheme == "blob";
+    const bool at_response = type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE;
+    if (judged_at_response != at_response || address->href() == "about:srcdoc") return FALSE;
+  }
+  if (allows(judged, view, text)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<JudgedView*>(data)->shown_a_page = true;
+}
+
+void on_popup_ready(WebKitWebView* view, gpointer) { gtk_widget_show_all(gtk_widget_get_toplevel(GTK_WIDGET(view))); }
+
+void on_popup_close(WebKitWebView* view, gpointer) { gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view))); }
+
+void on_popup_title(WebKitWebView* view, GParamSpec*, gpointer) {
+  const char* title = webkit_web_view_get_title(view);
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (GTK_IS_WINDOW(window)) gtk_window_set_title(GTK_WINDOW(window), title != nullptr ? title : "");
+}
+
+void attach(WebKitWebView* view, std::shared_ptr<const ViewPolicy> policy, bool popup);
+
+// A related view in a plain window of its own. It gets a content manager of its own, so none of the
+// opener's scripts or message handlers reach it, and the opener's settings and judgement.
+GtkWidget* open_popup(WebKitWebView* opener, std::shared_ptr<const ViewPolicy> policy) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", opener, "user-content-manager",
+                                            content, "settings", webkit_web_view_get_settings(opener), nullptr));
+  g_object_unref(content);
+  apply_view_settings(view);
+  attach(view, std::move(policy), true);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(view, "ready-to-show", G_CALLBACK(on_popup_ready), nullptr);
+  g_signal_connect(view, "close", G_CALLBACK(on_popup_close), nullptr);
+  g_signal_connect(view, "notify::title", G_CALLBACK(on_popup_title), nullptr);
+  return GTK_WIDGET(view);
+}
+
+// Every new-window request passes here exactly once: window.open reaches only this signal, and a
+// "_blank" link reaches it after decide-policy has let its new-window action go ahead.
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  const auto& judged = *static_cast<const JudgedView*>(data);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const auto address = url::parse(uri != nullptr ? uri : "");
+  if (!address) {
+    refuse_unreadable_address(uri != nullptr ? uri : "");
+    return nullptr;
+  }
+  if (!judged.policy->on_new_window || judged.policy->on_new_window(*address) != NewWindowAnswer::allow) return nullptr;
+  return open_popup(view, judged.policy);
+}
+
+void attach(WebKitWebView* view, std::shared_ptr<const ViewPolicy> policy, bool popup) {
+  auto* judged = new JudgedView{.policy = std::move(policy), .popup = popup};
+  g_object_set_data_full(G_OBJECT(view), kJudgedViewKey, judged, &delete_judged_view);
+  // The stopped loads' handler goes first: their failure is no failure for later handlers.
+  forward_stopped_loads(view, [judged, view](std::string_view address) { (void)allows(*judged, view, address); });
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), judged);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), judged);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), judged);
+}
+
+}  // namespace
+
+void judge_view(WebKitWebView* view, std::shared_ptr<const ViewPolicy> policy) { attach(view, std::move(policy), false); }
+
+}  // namespace qv::framework::backend

@@ -1,0 +1,329 @@
+#include "framework/win32/webview/popups.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/diagnostics.hpp"
+#include "framework/win32/webview/com_handler.hpp"
+#include "framework/win32/webview/hresult_text.hpp"
+#include "framework/win32/webview/page_bridge.hpp"
+#include "framework/win32/webview/page_recovery.hpp"
+
+namespace qv::framework::win32::webview {
+
+namespace {
+
+using com::ComPtr;
+using com::Handler;
+using namespace webview2;
+
+// The size the page asked for in window.open's features, in CSS pixels, if any.
+PopupPlacement placement_of(ICoreWebView2NewWindowRequestedEventArgs* request) {
+  ComPtr<ICoreWebView2WindowFeatures> features;
+  if (FAILED(request->get_WindowFeatures(features.put())) || !features) return {};
+  BOOL has_size = FALSE;
+  UINT32 width = 0;
+  UINT32 height = 0;
+  if (FAILED(features->get_HasSize(&has_size)) || has_size == FALSE || FAILED(features->get_Width(&width)) ||
+      FAILED(features->get_Height(&height))) {
+    return {};
+  }
+  return {.inner_size = LogicalSize{static_cast<double>(width), static_cast<double>(height)}};
+}
+
+void say_refused(const url::Url& address, const std::string& why) {
+  base::write_line(base::Stream::err, "cannot open a window for " + std::string(address.href()) + ": " + why);
+}
+
+}  // namespace
+
+// One popup, from the page's request until its window closes.
+class Popups::Popup : public std::enable_shared_from_this<Popup> {
+ public:
+  Popup(std::weak_ptr<Popups> owner, url::Url address, ComPtr<ICoreWebView2NewWindowRequestedEventArgs> request,
+        ComPtr<ICoreWebView2Deferral> deferral, std::unique_ptr<PopupFrame> frame)
+      : owner_(std::move(owner)),
+        address_(std::move(address)),
+        request_(std::move(request)),
+        deferral_(std::move(deferral)),
+        frame_(std::move(frame)) {}
+
+  void create_view(const ComPtr<ICoreWebView2Environment>& environment);
+  void close();
+  // The window is being destroyed (the user closed it): the web view goes with it.
+  void frame_gone() {
+    frame_alive_ = false;
+    close();
+  }
+
+  [[nodiscard]] ICoreWebView2Controller* controller() const { return controller_.get(); }
+
+ private:
+  void view_created(HRESULT result, ICoreWebView2Controller* controller);
+  tl::expected<void, std::string> watch_view();
+  void scripts_added(tl::expected<void, std::string> added);
+  void refuse(const std::string& why);
+  void answer_request();
+  void navigation_stopped();
+
+  std::weak_ptr<Popups> owner_;
+  url::Url address_;
+  ComPtr<ICoreWebView2NewWindowRequestedEventArgs> request_;
+  ComPtr<ICoreWebView2Deferral> deferral_;  // null once the request is answered
+  std::unique_ptr<PopupFrame> frame_;
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> view_;
+  std::shared_ptr<PageRecoveryWatch> recovery_;
+  bool hosted_ = false;       // the runtime was given the popup's web view
+  bool shown_ = false;        // a document of the popup began to show
+  bool closed_ = false;
+  bool frame_alive_ = true;
+};
+
+// The popup's web view as its window sees it.
+class Popups::PopupView final : public EmbeddedView {
+ public:
+  explicit PopupView(std::weak_ptr<Popup> popup) : popup_(std::move(popup)) {}
+  ~PopupView() override {
+    if (auto popup = popup_.lock()) popup->frame_gone();
+  }
+
+  void fit(const RECT& client_area) override {
+    if (auto* controller = current()) controller->put_Bounds(client_area);
+  }
+  void parent_moved() override {
+    if (auto* controller = current()) controller->NotifyParentWindowPositionChanged();
+  }
+  void set_visible(bool visible) override {
+    if (auto* controller = current()) controller->put_IsVisible(visible ? TRUE : FALSE);
+  }
+  void take_focus() override {
+    if (auto* controller = current()) controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+  }
+
+ private:
+  [[nodiscard]] ICoreWebView2Controller* current() const {
+    auto popup = popup_.lock();
+    return popup ? popup->controller() : nullptr;
+  }
+  std::weak_ptr<Popup> popup_;
+};
+
+void Popups::Popup::create_view(const ComPtr<ICoreWebView2Environment>& environment) {
+  environment_ = environment;
+  std::weak_ptr<Popup> weak = weak_from_this();
+  auto handler = Handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::make(
+      [weak](HRESULT result, ICoreWebView2Controller* controller) {
+        if (auto self = weak.lock()) {
+          self->view_created(result, controller);
+        } else if (controller != nullptr) {
+          controller->Close();  // the popup was closed while its web view was on its way
+        }
+        return S_OK;
+      });
+  if (!environment_) {
+    refuse("the browser has no environment");
+    return;
+  }
+  if (const HRESULT started = environment_->CreateCoreWebView2Controller(frame_->hwnd(), handler.get());
+      FAILED(started)) {
+    refuse("cannot create its web view: " + hresult_text(started));
+  }
+}
+
+void Popups::Popup::view_created(HRESULT result, ICoreWebView2Controller* controller) {
+  if (closed_) {
+    if (controller != nullptr) controller->Close();
+    return;
+  }
+  if (FAILED(result) || controller == nullptr) {
+    refuse("cannot create its web view: " + hresult_text(FAILED(result) ? result : E_UNEXPECTED));
+    return;
+  }
+  controller_ = ComPtr<ICoreWebView2Controller>::retain(controller);
+  if (const HRESULT got = controller_->get_CoreWebView2(view_.put()); FAILED(got) || !view_) {
+    refuse("cannot reach its web view: " + hresult_text(FAILED(got) ? got : E_UNEXPECTED));
+    return;
+  }
+  RECT client{};
+  if (::GetClientRect(frame_->hwnd(), &client) != FALSE) controller_->put_Bounds(client);
+  // Settings and document scripts only reach the popup's first document when they are in place before
+  // the runtime is given the view.
+  apply_window_settings(view_);
+  if (auto watched = watch_view(); !watched) {
+    refuse(watched.error());
+    return;
+  }
+  auto owner = owner_.lock();
+  if (!owner) {
+    refuse("its window has closed");
+    return;
+  }
+  std::vector<InitScript> scripts{page_bridge_script(owner->setup_.options, owner->setup_.services)};
+  scripts.insert(scripts.end(), owner->setup_.options.init_scripts.begin(), owner->setup_.options.init_scripts.end());
+  std::weak_ptr<Popup> weak = weak_from_this();
+  add_document_scripts(view_, scripts, [weak](tl::expected<void, std::string> added) {
+    if (auto self = weak.lock()) self->scripts_added(std::move(added));
+  });
+}
+
+// The window's hooks; whether a document has shown; the page's own window.close().
+tl::expected<void, std::string> Popups::Popup::watch_view() {
+  auto owner = owner_.lock();
+  if (!owner) return tl::unexpected(std::string("its window has closed"));
+  std::weak_ptr<Popup> weak = weak_from_this();
+  ViewHooks hooks = owner->view_hooks();
+  hooks.navigation_stopped = [weak] {
+    if (auto self = weak.lock()) self->navigation_stopped();
+  };
+  if (auto attached = attach_view_hooks(view_, std::make_shared<const ViewHooks>(std::move(hooks))); !attached) {
+    return attached;
+  }
+  EventRegistrationToken token{};
+  auto loading = Handler<ICoreWebView2ContentLoadingEventHandler>::make(
+      [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
+        if (auto self = weak.lock()) self->shown_ = true;
+        return S_OK;
+      });
+  if (const HRESULT added = view_->add_ContentLoading(loading.get(), &token); FAILED(added)) {
+    return tl::unexpected("cannot follow its documents: " + hresult_text(added));
+  }
+  auto closing = Handler<ICoreWebView2WindowCloseRequestedEventHandler>::make([weak](ICoreWebView2*, IUnknown*) {
+    // Not inside the runtime's event: closing destroys the view that raised it.
+    after_event([weak] {
+      if (auto self = weak.lock()) self->close();
+    });
+    return S_OK;
+  });
+  if (const HRESULT added = view_->add_WindowCloseRequested(closing.get(), &token); FAILED(added)) {
+    return tl::unexpected("cannot follow its closing: " + hresult_text(added));
+  }
+  return {};
+}
+
+void Popups::Popup::scripts_added(tl::expected<void, std::string> added) {
+  if (closed_) return;
+  if (!added) {
+    refuse(added.error());
+    return;
+  }
+  if (const HRESULT given = request_->put_NewWindow(view_.get()); FAILED(given)) {
+    refuse("the web view did not take its window: " + hresult_text(given));
+    return;
+  }
+  hosted_ = true;
+  auto owner = owner_.lock();
+  if (!owner) {
+    close();
+    return;
+  }
+  // The resource filters of the program's own hosts take effect only once the view is the new window.
+  WindowOptions options = owner->setup_.options;
+  options.address = address_;
+  options.on_web_process_gone = {};  // the window's crash rule counts the window's own page only
+  auto recovery = PageRecoveryWatch::attach(view_, options, owner->setup_.services.clock);
+  auto bridged = recovery ? attach_page_bridge(environment_, view_, options, owner->setup_.services, *recovery)
+                          : tl::expected<void, std::string>(tl::unexpected(recovery.error()));
+  if (!bridged) {
+    say_refused(address_, bridged.error());
+    close();
+    return;
+  }
+  recovery_ = std::move(*recovery);
+  frame_->hold(std::make_unique<PopupView>(weak_from_this()));
+  answer_request();
+  frame_->show();
+}
+
+void Popups::Popup::refuse(const std::string& why) {
+  say_refused(address_, why);
+  close();
+}
+
+void Popups::Popup::answer_request() {
+  auto deferral = std::exchange(deferral_, {});
+  if (!deferral) return;
+  // Not given a web view: handled, so the runtime opens no window of its own either.
+  if (!hosted_) request_->put_Handled(TRUE);
+  deferral->Complete();
+}
+
+void Popups::Popup::navigation_stopped() {
+  // Decided once the event is answered; a document may still be on its way in it.
+  std::weak_ptr<Popup> weak = weak_from_this();
+  after_event([weak] {
+    auto self = weak.lock();
+    if (!self || self->closed_ || self->shown_) return;
+    base::write_line(base::Stream::out, "Closing the new window for " + std::string(self->address_.href()) +
+                                            ": it has shown nothing but a load that was stopped");
+    self->close();
+  });
+}
+
+void Popups::Popup::close() {
+  if (std::exchange(closed_, true)) return;
+  auto keep = shared_from_this();  // forgetting it may drop the last other reference
+  answer_request();
+  recovery_.reset();
+  if (controller_) controller_->Close();
+  if (frame_alive_) frame_->close();
+  if (auto owner = owner_.lock()) owner->forget(this);
+}
+
+// ---- The browser's popups ---------------------------------------------------------------------------
+
+std::shared_ptr<Popups> Popups::make(Setup setup) { return std::shared_ptr<Popups>(new Popups(std::move(setup))); }
+
+Popups::~Popups() {
+  const auto open = std::exchange(popups_, {});
+  for (const auto& popup : open) popup->close();
+}
+
+ViewHooks Popups::view_hooks() const {
+  std::weak_ptr<Popups> weak = std::const_pointer_cast<Popups>(shared_from_this());
+  return {
+      .on_navigation = setup_.options.on_navigation,
+      .on_new_window = setup_.options.on_new_window,
+      .host_new_window =
+          [weak](ICoreWebView2NewWindowRequestedEventArgs* request, const url::Url& address) {
+            if (auto self = weak.lock()) {
+              self->host(request, address);
+            } else {
+              request->put_Handled(TRUE);
+            }
+          },
+      .navigation_stopped = {},
+  };
+}
+
+void Popups::host(ICoreWebView2NewWindowRequestedEventArgs* request, const url::Url& address) {
+  ComPtr<ICoreWebView2Deferral> deferral;
+  if (FAILED(request->GetDeferral(deferral.put())) || !deferral) {
+    request->put_Handled(TRUE);
+    say_refused(address, "the web view cannot wait for it");
+    return;
+  }
+  auto frame = setup_.frames ? setup_.frames(placement_of(request))
+                             : tl::expected<std::unique_ptr<PopupFrame>, std::string>(
+                                   tl::unexpected(std::string("this window shows no windows of its pages")));
+  if (!frame) {
+    request->put_Handled(TRUE);
+    deferral->Complete();
+    say_refused(address, frame.error());
+    return;
+  }
+  auto popup = std::make_shared<Popup>(weak_from_this(), address,
+                                       ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::retain(request),
+                                       std::move(deferral), std::move(*frame));
+  popups_.push_back(popup);
+  popup->create_view(setup_.environment);
+}
+
+void Popups::forget(const Popup* popup) {
+  std::erase_if(popups_, [popup](const auto& held) { return held.get() == popup; });
+}
+
+}  // namespace qv::framework::win32::webview

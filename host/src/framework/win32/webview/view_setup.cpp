@@ -1,0 +1,136 @@
+#include "framework/win32/webview/view_setup.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "base/os_error.hpp"
+#include "base/utf.hpp"
+#include "framework/win32/webview/address_judgement.hpp"
+#include "framework/win32/webview/com_handler.hpp"
+#include "framework/win32/webview/hresult_text.hpp"
+#include "framework/win32/webview/runtime_strings.hpp"
+#include "framework/win32/webview/web_view_settings.hpp"
+
+namespace qv::framework::win32::webview {
+
+namespace {
+
+using com::ComPtr;
+using com::Handler;
+using namespace webview2;
+
+// Document-creation scripts also run in child frames; a script meant for the top frame only keeps out
+// of them by itself.
+std::wstring document_script(const InitScript& script) {
+  std::wstring source = base::utf8_to_utf16_lossy(script.source);
+  if (!script.top_frame_only) return source;
+  return L"if (window.top === window) {\n" + source + L"\n}";
+}
+
+// The runtime's text, or nullopt when it cannot give it.
+template <class Args>
+std::optional<std::string> reported_uri(Args* args) {
+  LPWSTR uri = nullptr;
+  if (FAILED(args->get_Uri(&uri))) return std::nullopt;
+  return take_string(uri);
+}
+
+}  // namespace
+
+void apply_window_settings(const ComPtr<ICoreWebView2>& view) {
+  const WebViewSettings& wanted = kWindowWebViewSettings;
+  ComPtr<ICoreWebView2Settings> settings;
+  if (FAILED(view->get_Settings(settings.put())) || !settings) return;
+  settings->put_IsScriptEnabled(wanted.scripts);
+  settings->put_IsStatusBarEnabled(wanted.status_bar);
+  settings->put_AreDefaultContextMenusEnabled(wanted.default_context_menus);
+  settings->put_AreDevToolsEnabled(wanted.dev_tools);
+  settings->put_IsZoomControlEnabled(wanted.zoom_control);
+  // Later settings exist only in newer runtimes; an older one simply lacks them.
+  if (auto settings5 = settings.query<ICoreWebView2Settings5>()) settings5->put_IsPinchZoomEnabled(wanted.pinch_zoom);
+  if (auto settings6 = settings.query<ICoreWebView2Settings6>()) {
+    settings6->put_IsSwipeNavigationEnabled(wanted.swipe_navigation);
+  }
+  if (auto settings9 = settings.query<ICoreWebView2Settings9>()) {
+    settings9->put_IsNonClientRegionSupportEnabled(wanted.non_client_region_support);
+  }
+}
+
+void add_document_scripts(const ComPtr<ICoreWebView2>& view, const std::vector<InitScript>& scripts,
+                          std::function<void(tl::expected<void, std::string>)> added) {
+  struct Progress {
+    std::size_t pending = 0;
+    bool all_started = false;
+    std::optional<std::string> failure;
+    std::function<void(tl::expected<void, std::string>)> added;
+
+    void settle() {
+      if (!all_started || pending > 0 || !added) return;
+      auto done = std::exchange(added, {});
+      if (failure) {
+        done(tl::unexpected(*failure));
+      } else {
+        done({});
+      }
+    }
+  };
+  auto progress = std::make_shared<Progress>();
+  progress->added = std::move(added);
+  for (const InitScript& script : scripts) {
+    auto handler = Handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::make(
+        [progress](HRESULT result, LPCWSTR) {
+          if (FAILED(result) && !progress->failure) {
+            progress->failure = "cannot add a document script: " + hresult_text(result);
+          }
+          --progress->pending;
+          progress->settle();
+          return S_OK;
+        });
+    ++progress->pending;
+    if (const HRESULT started = view->AddScriptToExecuteOnDocumentCreated(document_script(script).c_str(),
+                                                                          handler.get());
+        FAILED(started)) {
+      --progress->pending;
+      progress->failure = "cannot add a document script: " + hresult_text(started);
+      break;
+    }
+  }
+  progress->all_started = true;
+  progress->settle();
+}
+
+tl::expected<void, std::string> attach_view_hooks(const ComPtr<ICoreWebView2>& view,
+                                                  std::shared_ptr<const ViewHooks> hooks) {
+  auto navigation = Handler<ICoreWebView2NavigationStartingEventHandler>::make(
+      [hooks](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+        if (args == nullptr) return S_OK;
+        if (!judge_navigation(reported_uri(args), hooks->on_navigation)) {
+          args->put_Cancel(TRUE);
+          if (hooks->navigation_stopped) hooks->navigation_stopped();
+        }
+        return S_OK;
+      });
+  EventRegistrationToken token{};
+  if (const HRESULT added = view->add_NavigationStarting(navigation.get(), &token); FAILED(added)) {
+    return tl::unexpected("cannot judge the web view's navigations: " + base::os_error_text(added));
+  }
+
+  auto new_window = Handler<ICoreWebView2NewWindowRequestedEventHandler>::make(
+      [hooks](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+        if (args == nullptr) return S_OK;
+        const NewWindowJudgement judged = judge_new_window(reported_uri(args), hooks->on_new_window);
+        if (judged.answer == NewWindowAnswer::allow && judged.address && hooks->host_new_window) {
+          hooks->host_new_window(args, *judged.address);
+        } else {
+          // Handled without a new window: nothing opens.
+          args->put_Handled(TRUE);
+        }
+        return S_OK;
+      });
+  if (const HRESULT added = view->add_NewWindowRequested(new_window.get(), &token); FAILED(added)) {
+    return tl::unexpected("cannot judge the web view's new windows: " + base::os_error_text(added));
+  }
+  return {};
+}
+
+}  // namespace qv::framework::win32::webview
