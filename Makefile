@@ -62,11 +62,14 @@ STRESS_BUILD ?= build/stress
 STRESS_PORT ?= 47391
 RUNS ?= 20
 BUSY ?= 3
+# One name for every call: every reply then carries the same text, the traffic that broke the engine's
+# allocator when replies were made outside the engine's own script context.
+NAME ?= Aziz
 stress: deps
 	cmake --preset test -B $(STRESS_BUILD) -DQORVELAN_SERVICE_URL=http://localhost:$(STRESS_PORT) >/dev/null
 	cmake --build $(STRESS_BUILD) -j $(JOBS) --target qorvelan_desktop
 	/usr/bin/python3 bench/stress/page_calls.py --program $(STRESS_BUILD)/qorvelan_desktop --port $(STRESS_PORT) \
-	  --runs $(RUNS) --busy $(BUSY)
+	  --runs $(RUNS) --busy $(BUSY) --name $(NAME)
 
 # Fuzz targets with sanitizers (build/fuzz), each for SECONDS seconds; a finding fails the target.
 fuzz: deps
