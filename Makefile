@@ -6,7 +6,7 @@ SECONDS ?= 60
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
 export CTEST_PARALLEL_LEVEL := $(JOBS)
 
-.PHONY: deps run demo test test-linux test-windows bench fuzz clean
+.PHONY: deps run demo test test-linux test-windows bench stress fuzz clean
 
 deps:
 	scripts/install-deps.sh
@@ -56,6 +56,22 @@ bench: deps
 	  --ours-engine-rendering $(BENCH_BUILD)-engine-rendering/qorvelan_desktop \
 	  --floor $(BENCH_BUILD)/bench_floor --raw-echo $(BENCH_BUILD)/bench_raw_echo \
 	  --url-bench $(BENCH_BUILD)/bench_url_parse --rounds $(ROUNDS)
+
+# Page-call stress (never part of the tests; minutes per run): the program under heavy page-call traffic
+# and rapid reloads with BUSY processes spinning beside it on the cores, RUNS times; fails on any death of
+# the program. A test build of its own, whose service is the loopback site on a port no end-to-end test uses.
+STRESS_BUILD ?= build/stress
+STRESS_PORT ?= 47391
+RUNS ?= 20
+BUSY ?= 3
+# One name for every call: every reply then carries the same text, the traffic that broke the engine's
+# allocator when replies were made outside the engine's own script context.
+NAME ?= Aziz
+stress: deps
+	cmake --preset test -B $(STRESS_BUILD) -DQORVELAN_SERVICE_URL=http://localhost:$(STRESS_PORT) >/dev/null
+	cmake --build $(STRESS_BUILD) -j $(JOBS) --target qorvelan_desktop
+	/usr/bin/python3 bench/stress/page_calls.py --program $(STRESS_BUILD)/qorvelan_desktop --port $(STRESS_PORT) \
+	  --runs $(RUNS) --busy $(BUSY) --name $(NAME)
 
 # Fuzz targets with sanitizers (build/fuzz), each for SECONDS seconds; a finding fails the target.
 fuzz: deps

@@ -130,26 +130,32 @@ Responder make_scheme_responder(PendingSchemeRequest pending, std::string origin
   };
 }
 
-void reply_with_answer(WebKitScriptMessageReply* reply, const CallAnswer& answer) {
+JSCValue* make_reply_value(JSCContext* message_context, const CallAnswer& answer) {
   const std::string text =
       encode_bridge_message_reply(answer).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  // The reply goes back as JSON text, which the engine carries faster than an object. Replies are
-  // built on the loop thread only and copied to the page, so one context serves them all.
-  static JSCContext* const context = jsc_context_new();
-  JSCValue* value = jsc_value_new_string(context, text.c_str());
+  // JSON text: the engine carries it faster than an object.
+  return jsc_value_new_string(message_context, text.c_str());
+}
+
+void reply_with_answer(WebKitScriptMessageReply* reply, JSCContext* message_context, const CallAnswer& answer) {
+  JSCValue* value = make_reply_value(message_context, answer);
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
 }
 
-Responder make_message_responder(WebKitScriptMessageReply* reply) {
+Responder make_message_responder(WebKitScriptMessageReply* reply, JSCContext* message_context) {
   auto* held = webkit_script_message_reply_ref(reply);
   auto shared = std::shared_ptr<WebKitScriptMessageReply>(held, [](WebKitScriptMessageReply* r) {
     if (deliver_on_loop([r] { webkit_script_message_reply_unref(r); }) == Delivery::refused) {
       webkit_script_message_reply_unref(r);
     }
   });
-  return [shared](CallAnswer answer) {
-    (void)deliver_on_loop([shared, answer = std::move(answer)] { reply_with_answer(shared.get(), answer); });
+  // Kept until the answer has gone, so a reply made later on the loop still has the message's context.
+  auto context = std::shared_ptr<JSCContext>(JSC_CONTEXT(g_object_ref(message_context)),
+                                             [](JSCContext* c) { release_on_loop(c); });
+  return [shared, context](CallAnswer answer) {
+    (void)deliver_on_loop(
+        [shared, context, answer = std::move(answer)] { reply_with_answer(shared.get(), context.get(), answer); });
   };
 }
 

@@ -38,7 +38,13 @@ class PendingSchemeRequest {
 // The page origin the request came from ("null" when it has none), for the CORS answer.
 [[nodiscard]] std::string request_origin(WebKitURISchemeRequest* request);
 [[nodiscard]] Responder make_scheme_responder(PendingSchemeRequest pending, std::string origin);
-[[nodiscard]] Responder make_message_responder(WebKitScriptMessageReply* reply);
-void reply_with_answer(WebKitScriptMessageReply* reply, const CallAnswer& answer);
+// A script message is answered with a value made in the script context of the message itself, the
+// engine's own: the engine serialises the reply in the value's context and expects that one. A reply
+// made in a context of the program's own (a second script engine instance in this process) corrupted
+// the engine's allocator under heavy traffic.
+[[nodiscard]] Responder make_message_responder(WebKitScriptMessageReply* reply, JSCContext* message_context);
+void reply_with_answer(WebKitScriptMessageReply* reply, JSCContext* message_context, const CallAnswer& answer);
+// The reply's value (the answer as JSON text) in `message_context`; the caller owns it.
+[[nodiscard]] JSCValue* make_reply_value(JSCContext* message_context, const CallAnswer& answer);
 
 }  // namespace qv::framework::backend

@@ -75,7 +75,7 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   if (bridge == nullptr || !bridge->page_call_sink) return FALSE;
   PageCall call = call_from_script_message(value);
   stamp_caller(call, current_page_address(view), bridge->window_label, bridge->webview_label, bridge->document);
-  bridge->page_call_sink(std::move(call), make_message_responder(reply));
+  bridge->page_call_sink(std::move(call), make_message_responder(reply, jsc_value_get_context(value)));
   return TRUE;
 }
 

@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -199,6 +206,167 @@ TEST_F(Dispatch, ACallRepeatedWithItsCallbackRunsItsCommandOnceAndOnlyCallsWithT
   }
   std::lock_guard lock(autostart_->mutex);
   EXPECT_EQ(autostart_->commands, std::vector<std::string>{"is_enabled"});
+}
+
+// Plug-in commands whose finish the test decides: each call waits for its gate to open, then answers
+// with the number it carried. How many run at once shows in the started count.
+class Gates {
+ public:
+  std::optional<CallAnswer> run(const CommandRequest& request) {
+    const auto& args = std::get<nlohmann::json>(request.payload);
+    const int n = args.at("n").get<int>();
+    std::unique_lock lock(mutex_);
+    ++started_;
+    ++runs_[n];
+    changed_.notify_all();
+    if (!changed_.wait_for(lock, std::chrono::seconds(20), [&] { return open_.contains(n); })) {
+      return CallAnswer::failure("gate " + std::to_string(n) + " never opened");
+    }
+    return CallAnswer::success({{"n", n}, {"thread", std::hash<std::thread::id>{}(std::this_thread::get_id())}});
+  }
+
+  void open(int n) {
+    std::lock_guard lock(mutex_);
+    open_.insert(n);
+    changed_.notify_all();
+  }
+
+  // Lets every waiting call finish, so that a failed check does not keep the workers waiting.
+  void open_all() {
+    std::lock_guard lock(mutex_);
+    for (const auto& [n, runs] : runs_) open_.insert(n);
+    changed_.notify_all();
+  }
+
+  bool wait_started(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(20), [&] { return started_ >= count; });
+  }
+
+  std::map<int, int> runs() {
+    std::lock_guard lock(mutex_);
+    return runs_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int started_ = 0;
+  std::set<int> open_;
+  std::map<int, int> runs_;  // by call number
+};
+
+// Every answer a call's responders got, in the order the answers came.
+class Arrivals {
+ public:
+  qv::framework::Responder responder(int n) {
+    return [this, n](CallAnswer answer) {
+      std::lock_guard lock(mutex_);
+      order_.push_back(n);
+      answers_[n].push_back(std::move(answer));
+      arrived_.notify_all();
+    };
+  }
+
+  bool wait_for(int n, std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::seconds(20), [&] { return answers_[n].size() >= count; });
+  }
+
+  std::vector<CallAnswer> of(int n) {
+    std::lock_guard lock(mutex_);
+    return answers_[n];
+  }
+
+  std::vector<int> order() {
+    std::lock_guard lock(mutex_);
+    return order_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<int> order_;
+  std::map<int, std::vector<CallAnswer>> answers_;
+};
+
+TEST(DispatchWorkers, CallsFinishOutOfOrderAndEveryAnswerReachesItsOwnCallOnce) {
+  constexpr int kWorkers = 4;
+  constexpr int kRounds = 25;
+  auto gates = std::make_shared<Gates>();
+  Arrivals arrivals;  // before the dispatcher: its workers answer into it until they are joined
+  auto context = qv::definition::make_application_context();
+  ASSERT_TRUE(context);
+  qv::framework::Dispatcher dispatcher(qv::framework::DispatcherSetup{
+      .context = std::make_shared<const qv::definition::ApplicationContext>(std::move(*context)),
+      .call_key = kKey,
+      .local_bases = {qv::url::parse("http://qorvelan.localhost/").value()},
+      .plugins = {Plugin{.name = "window",
+                         .page_scripts = {},
+                         .commands = [gates](const CommandRequest& request) { return gates->run(request); }}},
+      .own_commands = nullptr,
+      .workers = kWorkers,
+      .report = [](std::string_view line) { ADD_FAILURE() << line; }});
+  const std::unique_ptr<Gates, void (*)(Gates*)> open_at_end(gates.get(), [](Gates* g) { g->open_all(); });
+  const std::uint64_t document = qv::framework::new_document_number();
+  const auto call_number = [&](int n) {
+    PageCall call = make_call("plugin:window|inner_size", {{"n", n}});
+    call.callback = 1000 + n;
+    call.document = document;
+    return call;
+  };
+
+  std::mt19937 shuffle(20240611);
+  std::vector<int> finish_order;
+  std::set<std::size_t> threads;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<int> numbers;
+    for (int i = 0; i < kWorkers; ++i) numbers.push_back(round * kWorkers + i);
+    for (int n : numbers) dispatcher.dispatch(call_number(n), arrivals.responder(n));
+    // A transport's repeat while the first delivery still runs: no second run, the first one's answer.
+    dispatcher.dispatch(call_number(numbers[1]), arrivals.responder(numbers[1]));
+    // One call per worker, all waiting at once: the workers run side by side.
+    ASSERT_TRUE(gates->wait_started((round + 1) * kWorkers)) << "round " << round;
+
+    std::shuffle(numbers.begin(), numbers.end(), shuffle);
+    for (int n : numbers) {
+      gates->open(n);
+      const std::size_t expected = n == round * kWorkers + 1 ? 2 : 1;
+      ASSERT_TRUE(arrivals.wait_for(n, expected)) << "call " << n;
+      finish_order.push_back(n);
+    }
+  }
+  // Once answered, a repeat is told so; it does not run again.
+  dispatcher.dispatch(call_number(0), arrivals.responder(0));
+  ASSERT_TRUE(arrivals.wait_for(0, 2));
+
+  for (int n = 0; n < kRounds * kWorkers; ++n) {
+    const auto answers = arrivals.of(n);
+    const std::size_t expected = n % kWorkers == 1 || n == 0 ? 2 : 1;
+    ASSERT_EQ(answers.size(), expected) << "call " << n;
+    ASSERT_TRUE(answers.front().ok) << "call " << n;
+    const auto& body = std::get<nlohmann::json>(answers.front().body);
+    EXPECT_EQ(body.at("n"), n) << "call " << n << " got another call's answer";
+    threads.insert(body.at("thread").get<std::size_t>());
+    if (n == 0) {
+      EXPECT_EQ(std::get<nlohmann::json>(answers.back().body), qv::framework::call_already_answered_text());
+    } else if (expected == 2) {
+      EXPECT_EQ(std::get<nlohmann::json>(answers.back().body), body) << "the repeat of call " << n;
+    }
+  }
+  EXPECT_EQ(threads.size(), static_cast<std::size_t>(kWorkers));
+  // The answers came in the order the gates opened, which is not the order the calls were made.
+  std::vector<int> arrived;
+  for (int n : arrivals.order()) {
+    if (arrived.empty() || arrived.back() != n) arrived.push_back(n);
+  }
+  arrived.pop_back();  // the late repeat of call 0
+  EXPECT_EQ(arrived, finish_order);
+  std::vector<int> in_call_order(finish_order);
+  std::sort(in_call_order.begin(), in_call_order.end());
+  EXPECT_NE(finish_order, in_call_order);
+  for (const auto& [n, runs] : gates->runs()) EXPECT_EQ(runs, 1) << "call " << n << " ran " << runs << " times";
+  EXPECT_EQ(gates->runs().size(), static_cast<std::size_t>(kRounds * kWorkers));
 }
 
 TEST(WorkerPool, RunsEveryQueuedJobOffTheCallerBeforeStopping) {
