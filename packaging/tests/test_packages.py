@@ -37,6 +37,7 @@ ENTRY_NAME = "Qorvelan 2025"
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall"
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 APPROVAL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run"
+FAILURE_DIALOG_TITLE = "Xatolik"
 LINE_AUTOSTART = "[Qorvelan] Auto-start detected, waiting 60s before showing window"
 
 
@@ -691,6 +692,14 @@ class MsiUnderWine(unittest.TestCase):
         try:
             started = self.session.run(program, *args, env={"QV_FAKE_RUNTIME_RECORD": harness.windows_path(record)},
                                        name="installed")
+
+            # When every try fails the program asks whether to try again; its second button ends it.
+            def failure_dialog():
+                if started.poll() is not None:
+                    raise AssertionError(f"the program ended ({started.returncode}) without asking: {started.stderr()}")
+                return self.session.find_windows("^" + FAILURE_DIALOG_TITLE + "$")
+            self.session.press(e2e.wait_until(failure_dialog, 90, "the dialog of a browser that cannot be made")[0],
+                               "Tab", "Return")
             self.assertEqual(started.wait(90), harness.FATAL_EXIT_STATUS, started.stderr())
         finally:
             self.session.wine_reg("delete", STAND_IN_RUNTIME_KEY, "/reg:32", "/f")
