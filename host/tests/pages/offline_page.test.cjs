@@ -27,10 +27,11 @@ after(async () => {
 });
 
 // Opens the offline page at the service address. `service.answer` decides what the service's later
-// requests get: null while it is down (aborted), else a function of the request.
+// requests get: null while it is down (aborted), else a function of the request. While `service.hold`
+// is a promise, a request of the service that is down fails only once it settles.
 async function openOfflinePage() {
   const page = await context.newPage();
-  const service = { answer: null, documents: 0, probes: [], other: [] };
+  const service = { answer: null, hold: null, documents: 0, probes: [], other: [] };
   let served = false;
   await page.route("**/*", async (route) => {
     const request = route.request();
@@ -47,7 +48,10 @@ async function openOfflinePage() {
     } else {
       service.probes.push({ type: request.resourceType(), method: request.method() });
     }
-    if (!service.answer) return route.abort("internetdisconnected");
+    if (!service.answer) {
+      if (service.hold) await service.hold;  // the test decides when this question fails
+      return route.abort("internetdisconnected");
+    }
     return route.fulfill(service.answer(request));
   });
   const problems = [];
@@ -85,12 +89,22 @@ test("while the service is down, the program's try only asks: the page stays, wi
   assert.equal(service.documents, 0);
   assert.deepEqual(service.probes[0], { type: "fetch", method: "GET" });
 
-  // Tries that come while one is asking add nothing; a try after a failed one asks again.
+  // Tries that come while one is asking add nothing (the service holds its answer meanwhile) ...
+  let fail;
+  service.hold = new Promise((resolve) => { fail = resolve; });
   await page.evaluate(() => { window.__qorvelanTryAgain(); window.__qorvelanTryAgain(); });
-  await page.evaluate(TRY_AGAIN);
   await waitFor(async () => service.probes.length === 2, "the second question");
+  await page.evaluate(TRY_AGAIN);
   await settle(page);
   assert.equal(service.probes.length, 2);
+  // ... and a try after a failed one asks again.
+  service.hold = null;
+  fail();
+  await settle(page);
+  await page.evaluate(TRY_AGAIN);
+  await waitFor(async () => service.probes.length === 3, "a question after the failed one");
+  await settle(page);
+  assert.equal(service.probes.length, 3);
   assert.ok(await stillShown(page));
   assert.deepEqual(service.other, []);
   assert.deepEqual(problems, [], "the page's policy lets its own script and question through");
