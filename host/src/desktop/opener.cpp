@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "framework/command_args.hpp"
+#include "framework/commands/command_args.hpp"
 #include "desktop/open_external.hpp"
 
 namespace qv::desktop {

@@ -4,8 +4,8 @@
 #include <exception>
 #include <system_error>
 
-#include "framework/backend.hpp"
-#include "framework/dispatch.hpp"
+#include "framework/platform.hpp"
+#include "framework/commands/dispatch.hpp"
 
 namespace qv::framework {
 

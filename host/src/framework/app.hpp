@@ -12,7 +12,7 @@
 
 #include "definition/application_context.hpp"
 #include "framework/bridge/call.hpp"
-#include "framework/command.hpp"
+#include "framework/commands/command.hpp"
 #include "framework/scheme.hpp"
 
 namespace qv::framework {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "definition/bundle_type.hpp"
-#include "framework/command_table.hpp"
+#include "framework/commands/command_table.hpp"
 #include "shell/app_listeners.hpp"
 
 namespace qv::shell {

@@ -1,7 +1,7 @@
 #pragma once
 // The app group of page commands ("plugin:app|..."): what the application is and how it was packaged.
 
-#include "framework/command.hpp"
+#include "framework/commands/command.hpp"
 
 namespace qv::shell {
 

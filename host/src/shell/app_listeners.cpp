@@ -9,7 +9,7 @@
 
 #include <tl/expected.hpp>
 
-#include "framework/command_args.hpp"
+#include "framework/commands/command_args.hpp"
 
 namespace qv::shell {
 

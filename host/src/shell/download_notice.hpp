@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "desktop/notification.hpp"
-#include "framework/hooks.hpp"
+#include "framework/window/hooks.hpp"
 
 namespace qv::shell {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "framework/command_args.hpp"
+#include "framework/commands/command_args.hpp"
 
 namespace qv::shell {
 

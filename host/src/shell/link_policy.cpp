@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "framework/navigation_gate.hpp"
+#include "framework/rules/navigation_gate.hpp"
 
 namespace qv::shell {
 

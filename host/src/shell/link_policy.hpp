@@ -8,7 +8,7 @@
 
 #include <tl/expected.hpp>
 
-#include "framework/hooks.hpp"
+#include "framework/window/hooks.hpp"
 #include "url/url.hpp"
 
 namespace qv::shell {

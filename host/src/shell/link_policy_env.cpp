@@ -4,7 +4,7 @@
 
 #include "base/diagnostics.hpp"
 #include "desktop/open_external.hpp"
-#include "framework/hooks.hpp"
+#include "framework/window/hooks.hpp"
 
 namespace qv::shell {
 

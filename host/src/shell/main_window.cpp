@@ -6,7 +6,7 @@
 #include "base/diagnostics.hpp"
 #include "definition/service_settings.hpp"
 #include "desktop/webview_environment.hpp"
-#include "framework/window_builder.hpp"
+#include "framework/window/window_builder.hpp"
 #include "shell/download_notice.hpp"
 #include "shell/fatal.hpp"
 #include "shell/link_policy.hpp"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "framework/app.hpp"
-#include "framework/window_handle.hpp"
+#include "framework/window/window_handle.hpp"
 
 namespace qv::shell {
 

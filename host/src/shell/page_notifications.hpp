@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "desktop/notification.hpp"
-#include "framework/hooks.hpp"
+#include "framework/window/hooks.hpp"
 
 namespace qv::shell {
 

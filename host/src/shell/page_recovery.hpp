@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/hooks.hpp"
+#include "framework/window/hooks.hpp"
 
 namespace qv::shell {
 

@@ -6,7 +6,7 @@
 
 #include <tl/expected.hpp>
 
-#include "framework/command.hpp"
+#include "framework/commands/command.hpp"
 
 namespace qv::shell {
 

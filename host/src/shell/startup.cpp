@@ -14,7 +14,7 @@
 #include "desktop/content_scheme.hpp"
 #include "desktop/webview_environment.hpp"
 #include "framework/single_instance.hpp"
-#include "framework/window_registry.hpp"
+#include "framework/window/window_registry.hpp"
 #include "shell/fatal.hpp"
 #include "shell/greet.hpp"
 #include "shell/launch_mode.hpp"

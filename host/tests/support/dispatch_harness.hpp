@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "definition/application_context.hpp"
-#include "framework/dispatch.hpp"
+#include "framework/commands/dispatch.hpp"
 
 namespace qv::test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/diagnostics.hpp"
-#include "framework/backend.hpp"
+#include "framework/platform.hpp"
 
 namespace {
 

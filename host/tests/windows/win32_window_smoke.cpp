@@ -35,7 +35,7 @@
 #include "base/diagnostics.hpp"
 #include "base/utf.hpp"
 #include "definition/bundle_type.hpp"
-#include "framework/backend.hpp"
+#include "framework/platform.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/taskbar_identity.hpp"
 #include "shell/startup.hpp"

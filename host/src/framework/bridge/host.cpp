@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "framework/backend.hpp"
+#include "framework/platform.hpp"
 
 namespace qv::framework {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/download_progress.hpp"
+#include "framework/rules/download_progress.hpp"
 
 namespace qv::framework::backend {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/os_error.hpp"
-#include "framework/download_names.hpp"
+#include "framework/rules/download_names.hpp"
 
 namespace qv::framework::backend {
 

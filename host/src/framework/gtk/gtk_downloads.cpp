@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "framework/download_names.hpp"
+#include "framework/rules/download_names.hpp"
 #include "framework/gtk/gtk_download_bar.hpp"
 #include "framework/gtk/gtk_download_files.hpp"
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "framework/backend.hpp"
+#include "framework/platform.hpp"
 #include "framework/gtk/gtk_rendering.hpp"
 #include "framework/gtk/gtk_state.hpp"
 

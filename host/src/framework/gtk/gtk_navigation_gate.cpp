@@ -6,7 +6,7 @@
 
 #include "base/diagnostics.hpp"
 #include "framework/gtk/gtk_navigation_gate_names.hpp"
-#include "framework/navigation_gate.hpp"
+#include "framework/rules/navigation_gate.hpp"
 
 namespace qv::framework::backend {
 

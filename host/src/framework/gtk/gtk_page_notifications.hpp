@@ -5,7 +5,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "framework/hooks.hpp"
+#include "framework/window/hooks.hpp"
 #include "url/url.hpp"
 
 namespace qv::framework::backend {

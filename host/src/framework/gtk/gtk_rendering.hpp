@@ -1,7 +1,7 @@
 #pragma once
 // The machine's rendering path for the engine (see framework/rendering_choice.hpp for the choice).
 
-#include "framework/rendering_choice.hpp"
+#include "framework/rules/rendering_choice.hpp"
 
 namespace qv::framework::backend {
 

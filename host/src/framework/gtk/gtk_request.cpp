@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "framework/backend.hpp"
+#include "framework/platform.hpp"
 #include "framework/bridge/host.hpp"
 #include "framework/bridge/message_wire.hpp"
 #include "framework/bridge/post_wire.hpp"

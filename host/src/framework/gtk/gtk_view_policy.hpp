@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "framework/hooks.hpp"
+#include "framework/window/hooks.hpp"
 
 namespace qv::framework::backend {
 

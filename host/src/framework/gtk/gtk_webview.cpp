@@ -11,7 +11,7 @@
 #include "base/diagnostics.hpp"
 #include "base/os_error.hpp"
 #include "framework/bridge/host.hpp"
-#include "framework/call_repeats.hpp"
+#include "framework/commands/call_repeats.hpp"
 #include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_engine_space.hpp"
 #include "framework/gtk/gtk_navigation_gate.hpp"

@@ -10,8 +10,8 @@
 
 #include <tl/expected.hpp>
 
-#include "framework/backend.hpp"
-#include "framework/window_options.hpp"
+#include "framework/platform.hpp"
+#include "framework/window/window_options.hpp"
 
 namespace qv::framework::backend {
 

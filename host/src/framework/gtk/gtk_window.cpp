@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/backend.hpp"
+#include "framework/platform.hpp"
 #include "framework/bridge/host.hpp"
 #include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_page_notifications.hpp"

@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "framework/browser_keys.hpp"
+#include "framework/rules/browser_keys.hpp"
 #include "framework/gtk/gtk_download_bar.hpp"
 #include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_find_bar.hpp"
-#include "framework/hooks.hpp"
+#include "framework/window/hooks.hpp"
 
 namespace qv::framework::backend {
 

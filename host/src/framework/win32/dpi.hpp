@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "framework/geometry.hpp"
+#include "framework/window/geometry.hpp"
 
 namespace qv::framework::win32 {
 

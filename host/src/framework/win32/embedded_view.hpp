@@ -12,9 +12,9 @@
 
 #include <tl/expected.hpp>
 
-#include "framework/backend.hpp"
-#include "framework/geometry.hpp"
-#include "framework/window_options.hpp"
+#include "framework/platform.hpp"
+#include "framework/window/geometry.hpp"
+#include "framework/window/window_options.hpp"
 
 namespace qv::framework::win32 {
 

@@ -4,7 +4,7 @@
 
 #include "base/diagnostics.hpp"
 #include "base/os_error.hpp"
-#include "framework/backend.hpp"
+#include "framework/platform.hpp"
 #include "framework/win32/webview/com_object.hpp"
 
 namespace qv::framework::win32 {

@@ -1,6 +1,6 @@
 #include "framework/win32/placement.hpp"
 
-#include "framework/geometry.hpp"
+#include "framework/window/geometry.hpp"
 #include "framework/win32/dpi.hpp"
 
 namespace qv::framework::win32 {

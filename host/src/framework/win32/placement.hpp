@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "framework/window_options.hpp"
+#include "framework/window/window_options.hpp"
 
 namespace qv::framework::win32 {
 

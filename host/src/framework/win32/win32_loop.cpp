@@ -13,7 +13,7 @@
 
 #include "base/diagnostics.hpp"
 #include "base/os_error.hpp"
-#include "framework/backend.hpp"
+#include "framework/platform.hpp"
 #include "framework/win32/dpi.hpp"
 #include "framework/win32/taskbar_identity.hpp"
 #include "framework/win32/win32_state.hpp"

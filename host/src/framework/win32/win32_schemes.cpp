@@ -1,6 +1,6 @@
 // Where the program's own schemes live for pages of the system web view.
 
-#include "framework/backend.hpp"
+#include "framework/platform.hpp"
 
 namespace qv::framework::backend {
 

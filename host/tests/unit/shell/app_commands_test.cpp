@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "framework/dispatch.hpp"
+#include "framework/commands/dispatch.hpp"
 #include "shell/app_commands.hpp"
 #include "shell/app_listeners.hpp"
 #include "shell/greet.hpp"

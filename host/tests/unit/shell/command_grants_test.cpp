@@ -13,7 +13,7 @@
 
 #include "definition/application_context.hpp"
 #include "definition/permissions.hpp"
-#include "framework/command_table.hpp"
+#include "framework/commands/command_table.hpp"
 #include "shell/plugins.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/navigation_gate.hpp"
+#include "framework/rules/navigation_gate.hpp"
 
 namespace {
 

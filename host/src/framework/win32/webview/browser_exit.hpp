@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "framework/hooks.hpp"
+#include "framework/window/hooks.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
 

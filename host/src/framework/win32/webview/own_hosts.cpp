@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "framework/acl.hpp"
-#include "framework/backend.hpp"
+#include "framework/commands/acl.hpp"
+#include "framework/platform.hpp"
 #include "framework/bridge/post_wire.hpp"
 
 namespace qv::framework::win32::webview {

@@ -11,7 +11,7 @@
 #include "framework/bridge/host.hpp"
 #include "framework/bridge/message_wire.hpp"
 #include "framework/bridge/post_wire.hpp"
-#include "framework/call_repeats.hpp"
+#include "framework/commands/call_repeats.hpp"
 #include "framework/win32/webview/com_handler.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
 #include "framework/win32/webview/web_resource.hpp"

@@ -10,11 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
-#include "framework/backend.hpp"
+#include "framework/platform.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
 #include "framework/win32/webview/page_recovery.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
-#include "framework/window_options.hpp"
+#include "framework/window/window_options.hpp"
 
 namespace qv::framework::win32::webview {
 

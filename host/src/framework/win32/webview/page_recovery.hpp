@@ -18,15 +18,15 @@
 
 #include <tl/expected.hpp>
 
-#include "framework/document_address.hpp"
-#include "framework/hooks.hpp"
+#include "framework/rules/document_address.hpp"
+#include "framework/window/hooks.hpp"
 #include "framework/scheme.hpp"
-#include "framework/unresponsive_page.hpp"
+#include "framework/rules/unresponsive_page.hpp"
 #include "framework/win32/loop_timer.hpp"
 #include "framework/win32/network_list.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
-#include "framework/window_options.hpp"
+#include "framework/window/window_options.hpp"
 
 namespace qv::framework::win32::webview {
 

@@ -10,12 +10,12 @@
 #include <memory>
 #include <vector>
 
-#include "framework/backend.hpp"
+#include "framework/platform.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
 #include "framework/win32/webview/view_setup.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
-#include "framework/window_options.hpp"
+#include "framework/window/window_options.hpp"
 #include "url/url.hpp"
 
 namespace qv::framework::win32::webview {

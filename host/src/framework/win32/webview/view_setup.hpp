@@ -12,10 +12,10 @@
 
 #include <tl/expected.hpp>
 
-#include "framework/hooks.hpp"
+#include "framework/window/hooks.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
-#include "framework/window_options.hpp"
+#include "framework/window/window_options.hpp"
 #include "url/url.hpp"
 
 namespace qv::framework::win32::webview {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "framework/hooks.hpp"
+#include "framework/window/hooks.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
 
 namespace qv::framework::win32::webview {

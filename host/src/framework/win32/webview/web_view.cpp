@@ -14,7 +14,7 @@
 
 #include "base/diagnostics.hpp"
 #include "base/utf.hpp"
-#include "framework/backend.hpp"
+#include "framework/platform.hpp"
 #include "framework/win32/drop_target.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/message_pump.hpp"

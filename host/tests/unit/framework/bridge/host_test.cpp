@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "framework/backend.hpp"
+#include "framework/platform.hpp"
 #include "framework/bridge/host.hpp"
 
 namespace {

@@ -1,0 +1,95 @@
+#include "framework/rules/download_names.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace qv::framework {
+namespace {
+
+TEST(SafeDownloadName, KeepsOneHarmlessFileName) {
+  struct Case {
+    std::string suggested;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"hisobot.pdf", "hisobot.pdf"},
+      {"Yo'l belgilari 2025.pdf", "Yo'l belgilari 2025.pdf"},
+      {"savollar — javoblar.txt", "savollar — javoblar.txt"},
+      {"../../.bashrc", "bashrc"},
+      {"/etc/passwd", "passwd"},
+      {"papka/ichida/fayl.zip", "fayl.zip"},
+      {"..\\..\\win.ini", "_.._win.ini"},
+      {"..", std::string(kFallbackDownloadName)},
+      {".", std::string(kFallbackDownloadName)},
+      {"", std::string(kFallbackDownloadName)},
+      {"dir/", std::string(kFallbackDownloadName)},
+      {"  bo'sh joy.txt  ", "bo'sh joy.txt"},
+      {".yashirin", "yashirin"},
+      {"qator\nbo'linishi\t.txt", "qator_bo'linishi_.txt"},
+      {std::string("nol\0bayt.txt", 12), "nol_bayt.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(safe_download_name(c.suggested), c.expected) << c.suggested;
+  }
+}
+
+TEST(SafeDownloadName, ShowsTheExtensionItHas) {
+  struct Case {
+    std::string suggested;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // Right-to-left override: shown as "hisobotexe.pdf" while it is an .exe.
+      {"hisobot\u202Efdp.exe", "hisobotfdp.exe"},
+      {"\u202Ahisobot\u202C.pdf", "hisobot.pdf"},  // embedding and pop
+      {"\u202Dchap\u202B.txt", "chap.txt"},        // left-to-right override, right-to-left embedding
+      {"ras\u2066m\u2069.png\u2067\u2068", "rasm.png"},  // isolates
+      {"rasm\u200B.png", "rasm.png"},               // zero-width space
+      {"rasm.p\u200Cn\u200Dg", "rasm.png"},        // zero-width non-joiner and joiner
+      {"\u200Ehujjat\u200F.pdf", "hujjat.pdf"},    // left-to-right and right-to-left marks
+      {"\u061Chujjat.pdf", "hujjat.pdf"},           // Arabic letter mark
+      {"fayl\u2060.txt\uFEFF", "fayl.txt"},        // word joiner, byte-order mark
+      {"\u200B.bashrc", "bashrc"},                  // a hidden file behind an invisible character
+      {"\u202E\u200B", std::string(kFallbackDownloadName)},
+      {"c1\u0085nazorat\u009B.txt", "c1nazorat.txt"},  // C1 controls (next line, CSI)
+      {"qator\u2028ajratgich\u2029.txt", "qator_ajratgich_.txt"},
+      {"bayt\xFF\xC3.txt", "bayt__.txt"},          // not UTF-8
+      {"o'zbekcha — ҳужжат № 3.pdf", "o'zbekcha — ҳужжат № 3.pdf"},
+      {"عربي.pdf", "عربي.pdf"},                      // right-to-left letters themselves stay
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(safe_download_name(c.suggested), c.expected) << c.suggested;
+  }
+}
+
+TEST(SafeDownloadName, LongNamesAreCutOnACharacterBoundaryKeepingTheExtension) {
+  std::string long_name;
+  for (int i = 0; i < 150; ++i) long_name += "ш";  // two bytes each
+  const std::string cut = safe_download_name(long_name + ".pdf");
+  EXPECT_LE(cut.size(), 200U);
+  EXPECT_EQ(cut.substr(cut.size() - 4), ".pdf");
+  EXPECT_EQ(cut.size() % 2, 0U) << "a character was split";
+
+  const std::string huge_extension = "a." + std::string(300, 'x');
+  EXPECT_EQ(safe_download_name(huge_extension).size(), 200U);
+}
+
+TEST(NumberedName, PutsTheNumberBeforeTheExtension) {
+  EXPECT_EQ(numbered_name("hisobot.pdf", 1), "hisobot (1).pdf");
+  EXPECT_EQ(numbered_name("arxiv.tar.gz", 2), "arxiv.tar (2).gz");
+  EXPECT_EQ(numbered_name("README", 3), "README (3)");
+  EXPECT_EQ(numbered_name(".profile", 1), ".profile (1)");
+}
+
+TEST(FirstFreeName, SkipsEveryTakenName) {
+  std::set<std::string> taken{"a.txt", "a (1).txt", "a (2).txt"};
+  const auto is_taken = [&](const std::string& name) { return taken.count(name) != 0; };
+  EXPECT_EQ(first_free_name("b.txt", is_taken), "b.txt");
+  EXPECT_EQ(first_free_name("a.txt", is_taken), "a (3).txt");
+  EXPECT_EQ(first_free_name("a.txt", [](const std::string&) { return true; }), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qv::framework
