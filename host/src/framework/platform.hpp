@@ -1,24 +1,17 @@
 #pragma once
-// What each platform backend provides. One implementation per platform, chosen by CMake
-// (gtk/ on Linux, win32/ on Windows). All functions but post_to_loop, deliver_on_loop and
-// on_loop_thread must be called on the loop thread.
+// What each platform backend provides without a window: the loop and work posted to it, where its
+// registered schemes are served, and how the page bridge reaches its message channel. One
+// implementation per platform, chosen by CMake (gtk/ on Linux, win32/ on Windows); the windows
+// themselves are in window/native_window.hpp. All functions but on_loop_thread, post_to_loop and
+// deliver_on_loop must be called on the loop thread.
 
-#include <chrono>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include <tl/expected.hpp>
 
-#include "definition/application_context.hpp"
-#include "framework/bridge/call.hpp"
-#include "framework/scheme.hpp"
-#include "framework/window/window_options.hpp"
-
 namespace qv::framework::backend {
-
-struct NativeWindow;  // defined by the backend
 
 // Prepares the windowing system on the calling thread, which becomes the loop thread. `identifier` is
 // the application's identifier, under which the desktop groups the program's windows.
@@ -43,16 +36,6 @@ enum class Delivery {
 // last window has closed.
 [[noreturn]] void run_loop(std::function<void()> on_ready);
 
-// What the framework gives every window it builds besides its options.
-struct WindowServices {
-  const definition::ApplicationContext* context = nullptr;
-  PageCallSink page_call_sink;  // receives every page call of the window's web view
-  std::string call_key;     // the run's call key, written into the page bridge of every document
-  SchemeHandler content;    // answers the content scheme (the built-in front-end)
-  // Times the page's recovery rules (how long a page has not answered); empty: the steady clock.
-  std::function<std::chrono::steady_clock::time_point()> clock;
-};
-
 // The page-side script expression through which the page bridge reaches this backend's message
 // channel (see compose_bridge_script); backend code, never configuration.
 [[nodiscard]] std::string_view message_poster_script();
@@ -61,23 +44,14 @@ struct WindowServices {
 // (e.g. "http://qorvelan.localhost/" on Windows).
 [[nodiscard]] std::string scheme_base_address(std::string_view scheme);
 
-[[nodiscard]] tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const WindowOptions& options,
-                                                                        const WindowServices& services);
-
-[[nodiscard]] tl::expected<void, std::string> show_window(NativeWindow& window);
-[[nodiscard]] tl::expected<void, std::string> focus_window(NativeWindow& window);
-
-// What page commands may ask about a window.
-struct WindowState {
-  std::string title;
-  bool visible = false;
-  bool focused = false;
-  bool resizable = true;
-  double scale = 1.0;
-  PhysicalSize inner_size;  // the client area in physical pixels
-};
-
-// On the loop thread. Error: the window has been closed.
-[[nodiscard]] tl::expected<WindowState, std::string> window_state(NativeWindow& window);
-
 }  // namespace qv::framework::backend
+
+namespace qv::framework {
+
+// Runs `work` on the loop thread once the engine's event being handled has been answered; such work
+// runs in the order given. For what a hook decides but must not do inside the engine's handler, which
+// may not wait or run a loop of its own: a hand-off to the system, a window of the program's.
+// Loop thread only.
+void after_event(std::function<void()> work);
+
+}  // namespace qv::framework

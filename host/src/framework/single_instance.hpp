@@ -26,21 +26,6 @@ enum class InstanceClaim {
   folder_in_use,  // another process holds the profile folder and did not take the request
 };
 
-// How the lock on the profile folder went.
-enum class FolderLock {
-  taken,           // this process holds it
-  held_elsewhere,  // another process holds it
-  unavailable,     // the file system keeps no locks (NFS without its lock manager, some FUSE homes)
-};
-
-// What the lock decides where the session bus did not: a lock that cannot be had at all stops no
-// start, since then it would stop every start; the bus name still keeps a second copy out where there
-// is a bus.
-[[nodiscard]] InstanceClaim claim_by_lock(FolderLock lock);
-
-// The line (without the "[Qorvelan] " prefix) that says once that the profile runs without its lock.
-[[nodiscard]] std::string lock_unavailable_line(std::string_view lock_path, std::string_view why);
-
 // On the loop thread, before any window opens the profile. Error: the profile folder cannot be
 // created, or its lock file not opened. Windows: always `first` (each launch is a process of its own
 // there; the engine shares one browser process per profile folder by itself).

@@ -4,6 +4,7 @@
 
 #include "base/diagnostics.hpp"
 #include "desktop/open_external.hpp"
+#include "framework/platform.hpp"
 #include "framework/window/hooks.hpp"
 
 namespace qv::shell {

@@ -37,6 +37,7 @@
 #include "base/utf.hpp"
 #include "desktop/content_scheme.hpp"
 #include "framework/platform.hpp"
+#include "framework/window/native_window.hpp"
 #include "framework/bridge/post_wire.hpp"
 #include "framework/commands/call_repeats.hpp"
 #include "framework/commands/dispatch.hpp"

@@ -36,6 +36,7 @@
 #include "base/utf.hpp"
 #include "definition/bundle_type.hpp"
 #include "framework/platform.hpp"
+#include "framework/window/native_window.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/taskbar_identity.hpp"
 #include "shell/startup.hpp"

@@ -6,7 +6,7 @@
 
 #include "framework/rules/download_progress.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 namespace {
 
@@ -120,4 +120,4 @@ void add_to_download_bar(GtkWidget* bar, WebKitDownload* download, const std::st
   gtk_widget_show(bar);
 }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

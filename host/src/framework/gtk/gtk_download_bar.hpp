@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 // A new, hidden bar, owned by the container it is put in.
 [[nodiscard]] GtkWidget* download_bar_new();
@@ -18,4 +18,4 @@ namespace qv::framework::backend {
 void add_to_download_bar(GtkWidget* bar, WebKitDownload* download, const std::string& name,
                          std::function<void()> cancel);
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

@@ -20,7 +20,7 @@
 #include "base/os_error.hpp"
 #include "framework/rules/download_names.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 namespace {
 
@@ -157,4 +157,4 @@ tl::expected<std::string, std::string> move_into_place(const std::string& from, 
   return tl::unexpected(std::string("every name for the file is taken"));
 }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

@@ -8,7 +8,7 @@
 
 #include <tl/expected.hpp>
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 // A shared lock on a partial file for as long as this object lives: other copies of the program see
 // the file in use.
@@ -56,4 +56,4 @@ void clean_left_overs(const std::string& folder, const KeptFiles& kept);
     const std::string& from, const std::string& folder, const std::string& name,
     const std::function<bool(const std::string&)>& taken);
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

@@ -7,11 +7,12 @@
 #include <set>
 #include <string>
 
+#include "framework/platform.hpp"
 #include "framework/rules/download_names.hpp"
 #include "framework/gtk/gtk_download_bar.hpp"
 #include "framework/gtk/gtk_download_files.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 namespace {
 
@@ -228,4 +229,4 @@ void downloads_go_with_opener(WebKitWebView* popup, WebKitWebView* opener) {
                    nullptr);
 }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

@@ -10,7 +10,7 @@
 
 #include "framework/window/hooks.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 // Once per web context: every download of its views is saved as above. Partial files that a program
 // which ended early left in the download folder go first; the list of complete files that could not
@@ -27,4 +27,4 @@ void show_downloads_in(WebKitWebView* view, GtkWidget* bar);
 // whose only load became a download closes, as there is nothing for it to show.
 void downloads_go_with_opener(WebKitWebView* popup, WebKitWebView* opener);
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

@@ -10,7 +10,7 @@
 
 #include "base/os_error.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 namespace {
 
@@ -41,4 +41,4 @@ tl::expected<void, std::string> check_engine_space() {
   return {};
 }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

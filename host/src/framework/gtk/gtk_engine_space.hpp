@@ -7,10 +7,10 @@
 
 #include <tl/expected.hpp>
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 // Error: the runtime folder's file system has no room ("No space left on device" or a full quota).
 // Any other trouble with the folder is left to the engine, which copes with more than this probe knows.
 [[nodiscard]] tl::expected<void, std::string> check_engine_space();
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 namespace {
 
@@ -212,4 +212,4 @@ void find_again(GtkWidget* widget, bool backwards) {
   step(*bar, backwards);
 }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

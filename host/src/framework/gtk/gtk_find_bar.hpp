@@ -6,7 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 // A new, hidden bar for `view`, owned by the container it is put in.
 [[nodiscard]] GtkWidget* find_bar_new(WebKitWebView* view);
@@ -17,4 +17,4 @@ void open_find_bar(GtkWidget* bar);
 // Shows the next (or previous) match of the bar's text; opens the bar where it has none.
 void find_again(GtkWidget* bar, bool backwards);
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

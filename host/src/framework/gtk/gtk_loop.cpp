@@ -32,7 +32,7 @@ gboolean run_queued(gpointer data) {
 tl::expected<void, std::string> initialise(std::string_view /*identifier*/) {
   // A reader that went away must not kill the program with SIGPIPE; writes just fail.
   std::signal(SIGPIPE, SIG_IGN);
-  prepare_engine_rendering();
+  gtk::prepare_engine_rendering();
   if (!gtk_init_check(nullptr, nullptr)) {
     return tl::unexpected(std::string("cannot open a display for the windowing system"));
   }
@@ -59,6 +59,10 @@ void run_loop(std::function<void()> on_ready) {
   std::exit(0);
 }
 
+}  // namespace qv::framework::backend
+
+namespace qv::framework::gtk {
+
 void last_window_closed() { gtk_main_quit(); }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

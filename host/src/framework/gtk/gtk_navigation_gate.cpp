@@ -8,7 +8,7 @@
 #include "framework/gtk/gtk_navigation_gate_names.hpp"
 #include "framework/rules/navigation_gate.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 namespace {
 
@@ -73,4 +73,4 @@ void forward_stopped_loads(WebKitWebView* view, std::function<void(std::string_v
                         &delete_handler, GConnectFlags{});
 }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 // Loads the module into every page process of `context` with `home_domain`. Must run before the
 // context starts its first page process. When the module is missing, one failure line says so and
@@ -23,4 +23,4 @@ void enable_navigation_gate(WebKitWebContext* context, const std::string& home_d
 // failure to recover from). Must be connected before any other such handler.
 void forward_stopped_loads(WebKitWebView* view, std::function<void(std::string_view address)> on_stopped);
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

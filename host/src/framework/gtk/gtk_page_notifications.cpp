@@ -4,12 +4,13 @@
 #include <string>
 
 #include "framework/gtk/gtk_present.hpp"
+#include "framework/rules/address_judgement.hpp"
 
 namespace qv::embedded {
 std::string_view gtk_frame_notifications_script();  // gtk/scripts/frame_notifications.js
 }  // namespace qv::embedded
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 namespace {
 
@@ -21,11 +22,8 @@ struct Notifications {
 };
 
 bool allowed(const Notifications& notifications, const char* address) {
-  if (!notifications.may_notify || address == nullptr) return false;
-  auto parsed = url::parse(address);
-  if (!parsed) return false;
-  auto origin = url::parse(parsed->origin());  // "null" for an opaque origin does not parse
-  return origin && notifications.may_notify(*origin);
+  return judge_notification_permission(address != nullptr ? std::optional<std::string_view>(address) : std::nullopt,
+                                       notifications.may_notify);
 }
 
 // The engine asks only for documents of the top document's origin: a frame of another origin is
@@ -143,4 +141,4 @@ void page_notifications_go_with_opener(WebKitWebView* popup, WebKitWebView* open
   handle(popup, opener_notifications != nullptr ? *opener_notifications : Notifications{});
 }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

@@ -8,7 +8,7 @@
 #include "framework/window/hooks.hpp"
 #include "url/url.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 // Before `view` loads anything. `may_notify` decides for each origin (unset: none may); `show` puts a
 // notification on the desktop (unset: the engine's own way). `home` is the window's first address:
@@ -19,4 +19,4 @@ void handle_page_notifications(WebKitWebView* view, const NotificationHook& may_
 // A popup's pages are decided, and their notifications shown, as its opener's.
 void page_notifications_go_with_opener(WebKitWebView* popup, WebKitWebView* opener);
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

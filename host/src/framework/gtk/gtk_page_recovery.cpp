@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 namespace {
 
@@ -189,4 +189,4 @@ void PageRecoveryWatch::retry_now() {
   webkit_web_view_load_uri(view_, retry_address_.c_str());
 }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

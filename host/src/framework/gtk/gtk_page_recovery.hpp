@@ -9,7 +9,7 @@
 
 #include "framework/window/hooks.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 class PageRecoveryWatch {
  public:
@@ -47,4 +47,4 @@ class PageRecoveryWatch {
   bool shown_page_committing_ = false;  // the next commit is the shown page's, not a page that loaded
 };
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

@@ -2,7 +2,7 @@
 
 #include <gdk/gdkx.h>
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 void present_now(GtkWindow* window) {
   guint32 time = GDK_CURRENT_TIME;
@@ -12,4 +12,4 @@ void present_now(GtkWindow* window) {
   gtk_window_present_with_time(window, time);
 }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

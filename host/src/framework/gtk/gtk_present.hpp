@@ -4,11 +4,11 @@
 
 #include <gtk/gtk.h>
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 // Shows, raises and focuses `window`. On X11 the request carries the server's current time: GTK would
 // send the time of the program's own last input event, which is older than the focus change the
 // learner made since, so the X server (or the window manager) would ignore the request.
 void present_now(GtkWindow* window);
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

@@ -2,7 +2,7 @@
 
 #include "base/program_environment.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 Rendering machine_rendering() {
   static const Rendering rendering =
@@ -19,4 +19,4 @@ void prepare_engine_rendering() {
   base::add_program_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
 }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

@@ -3,7 +3,7 @@
 
 #include "framework/rules/rendering_choice.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 // The choice for this machine, probed once (a reference build may keep the engine's default).
 [[nodiscard]] Rendering machine_rendering();
@@ -12,4 +12,4 @@ namespace qv::framework::backend {
 // since it changes the environment.
 void prepare_engine_rendering();
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

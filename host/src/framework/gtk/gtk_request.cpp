@@ -9,14 +9,14 @@
 #include "framework/bridge/message_wire.hpp"
 #include "framework/bridge/post_wire.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 namespace {
 
 // Releases a GObject on the loop thread, where WebKit expects its objects to die.
 void release_on_loop(gpointer object) {
   if (object == nullptr) return;
-  if (deliver_on_loop([object] { g_object_unref(object); }) == Delivery::refused) g_object_unref(object);
+  if (backend::deliver_on_loop([object] { g_object_unref(object); }) == backend::Delivery::refused) g_object_unref(object);
 }
 
 std::string request_header(WebKitURISchemeRequest* request, const char* name) {
@@ -125,7 +125,7 @@ Responder make_scheme_responder(PendingSchemeRequest pending, std::string origin
   auto shared = std::make_shared<PendingSchemeRequest>(std::move(pending));
   return [shared, origin = std::move(origin)](CallAnswer answer) {
     // The bridge answers whichever page asked; the call key and the permission table guard it.
-    (void)deliver_on_loop(
+    (void)backend::deliver_on_loop(
         [shared, origin, answer = std::move(answer)] { shared->finish(bridge_answer_response(answer, origin)); });
   };
 }
@@ -146,7 +146,7 @@ void reply_with_answer(WebKitScriptMessageReply* reply, JSCContext* message_cont
 Responder make_message_responder(WebKitScriptMessageReply* reply, JSCContext* message_context) {
   auto* held = webkit_script_message_reply_ref(reply);
   auto shared = std::shared_ptr<WebKitScriptMessageReply>(held, [](WebKitScriptMessageReply* r) {
-    if (deliver_on_loop([r] { webkit_script_message_reply_unref(r); }) == Delivery::refused) {
+    if (backend::deliver_on_loop([r] { webkit_script_message_reply_unref(r); }) == backend::Delivery::refused) {
       webkit_script_message_reply_unref(r);
     }
   });
@@ -154,9 +154,9 @@ Responder make_message_responder(WebKitScriptMessageReply* reply, JSCContext* me
   auto context = std::shared_ptr<JSCContext>(JSC_CONTEXT(g_object_ref(message_context)),
                                              [](JSCContext* c) { release_on_loop(c); });
   return [shared, context](CallAnswer answer) {
-    (void)deliver_on_loop(
+    (void)backend::deliver_on_loop(
         [shared, context, answer = std::move(answer)] { reply_with_answer(shared.get(), context.get(), answer); });
   };
 }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

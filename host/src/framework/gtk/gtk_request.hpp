@@ -10,7 +10,7 @@
 #include "framework/bridge/call.hpp"
 #include "framework/scheme.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 // Holds a scheme request until it is answered. Finishing is idempotent; a request that is never
 // finished (a dropped call) is released without an answer, so the page's request stays pending.
@@ -47,4 +47,4 @@ void reply_with_answer(WebKitScriptMessageReply* reply, JSCContext* message_cont
 // The reply's value (the answer as JSON text) in `message_context`; the caller owns it.
 [[nodiscard]] JSCValue* make_reply_value(JSCContext* message_context, const CallAnswer& answer);
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

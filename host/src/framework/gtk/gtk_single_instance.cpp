@@ -14,6 +14,7 @@
 
 #include "base/diagnostics.hpp"
 #include "base/os_error.hpp"
+#include "framework/rules/instance_lock.hpp"
 #include "framework/single_instance.hpp"
 
 namespace qv::framework {

@@ -9,8 +9,10 @@
 #include "framework/gtk/gtk_page_notifications.hpp"
 #include "framework/gtk/gtk_webview.hpp"
 #include "framework/gtk/gtk_window_content.hpp"
+#include "framework/platform.hpp"
+#include "framework/rules/address_judgement.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 namespace {
 
@@ -39,13 +41,7 @@ void after_refusal(const JudgedView& judged, WebKitWebView* view) {
 
 // true: the load may go on.
 bool allows(const JudgedView& judged, WebKitWebView* view, std::string_view uri) {
-  if (!judged.policy->on_navigation) return true;
-  const auto address = url::parse(uri);
-  if (!address) {
-    refuse_unreadable_address(UnreadableRequest::navigation, uri);
-  } else if (judged.policy->on_navigation(*address)) {
-    return true;
-  }
+  if (judge_navigation(uri, judged.policy->on_navigation)) return true;
   after_refusal(judged, view);
   return false;
 }
@@ -125,13 +121,9 @@ GtkWidget* open_popup(WebKitWebView* opener, std::shared_ptr<const ViewPolicy> p
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   const auto& judged = *static_cast<const JudgedView*>(data);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const auto address = url::parse(uri != nullptr ? uri : "");
-  if (!address) {
-    refuse_unreadable_address(UnreadableRequest::new_window,
-                              uri != nullptr ? std::optional<std::string_view>(uri) : std::nullopt);
-    return nullptr;
-  }
-  if (!judged.policy->on_new_window || judged.policy->on_new_window(*address) != NewWindowAnswer::allow) return nullptr;
+  const NewWindowJudgement judged_window =
+      judge_new_window(uri != nullptr ? std::optional<std::string_view>(uri) : std::nullopt, judged.policy->on_new_window);
+  if (judged_window.answer != NewWindowAnswer::allow) return nullptr;
   return open_popup(view, judged.policy);
 }
 
@@ -149,4 +141,4 @@ void attach(WebKitWebView* view, std::shared_ptr<const ViewPolicy> policy, bool 
 
 void judge_view(WebKitWebView* view, std::shared_ptr<const ViewPolicy> policy) { attach(view, std::move(policy), false); }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

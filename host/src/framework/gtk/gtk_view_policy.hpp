@@ -9,7 +9,7 @@
 
 #include "framework/window/hooks.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 struct ViewPolicy {
   NavigationHook on_navigation;  // unset: every navigation proceeds
@@ -20,4 +20,4 @@ struct ViewPolicy {
 // Connect before any other "load-failed" handler of the view. Loop thread only.
 void judge_view(WebKitWebView* view, std::shared_ptr<const ViewPolicy> policy);
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

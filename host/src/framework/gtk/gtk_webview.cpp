@@ -22,7 +22,7 @@ namespace qv::embedded {
 std::string_view gtk_message_poster_script();  // gtk/scripts/message_poster.js
 }  // namespace qv::embedded
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 namespace {
 
@@ -182,6 +182,10 @@ void apply_view_settings(WebKitWebView* view) {
   g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom_changed), nullptr);
   g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
 }
+
+}  // namespace qv::framework::gtk
+
+namespace qv::framework::backend {
 
 std::string_view message_poster_script() { return embedded::gtk_message_poster_script(); }
 

@@ -10,10 +10,11 @@
 
 #include <tl/expected.hpp>
 
-#include "framework/platform.hpp"
+#include "framework/bridge/call.hpp"
+#include "framework/scheme.hpp"
 #include "framework/window/window_options.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 // What a web view's page calls and scheme requests are answered with. Owned by the window; the
 // view holds a non-owning pointer for the lifetime of the window.
@@ -44,4 +45,4 @@ void detach_view_bridge(WebKitWebView* view);
 // Applies the web view settings every window gets.
 void apply_view_settings(WebKitWebView* view);
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/platform.hpp"
+#include "framework/window/native_window.hpp"
 #include "framework/bridge/host.hpp"
 #include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_page_notifications.hpp"
@@ -23,8 +24,8 @@ namespace qv::framework::backend {
 struct NativeWindow {
   GtkWindow* window = nullptr;  // null once the user has closed it
   WebKitWebView* view = nullptr;
-  std::unique_ptr<ViewBridge> bridge;  // the view points at it while the window exists
-  std::unique_ptr<PageRecoveryWatch> recovery;  // crash and load-failure handling of the view
+  std::unique_ptr<gtk::ViewBridge> bridge;  // the view points at it while the window exists
+  std::unique_ptr<gtk::PageRecoveryWatch> recovery;  // crash and load-failure handling of the view
 };
 
 namespace {
@@ -38,14 +39,14 @@ std::vector<std::shared_ptr<NativeWindow>>& open_windows() {
 void on_destroy(GtkWidget*, gpointer data) {
   auto* native = static_cast<NativeWindow*>(data);
   if (native->view != nullptr) {
-    detach_view_bridge(native->view);  // late requests find no bridge
+    gtk::detach_view_bridge(native->view);  // late requests find no bridge
   }
   native->recovery.reset();  // no retry outlives the window
   native->window = nullptr;
   native->view = nullptr;
   auto& windows = open_windows();
   std::erase_if(windows, [native](const auto& w) { return w.get() == native; });
-  if (windows.empty()) last_window_closed();
+  if (windows.empty()) gtk::last_window_closed();
 }
 
 void set_window_icon(GtkWindow* window, const definition::WindowIcon& icon) {
@@ -100,11 +101,11 @@ void centre_on_primary_monitor(GtkWindow* window, const WindowOptions& options) 
 
 tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const WindowOptions& options,
                                                                         const WindowServices& services) {
-  auto web_context = shared_web_context(options.environment, options.home_domain);
+  auto web_context = gtk::shared_web_context(options.environment, options.home_domain);
   if (!web_context) return tl::unexpected(web_context.error());
 
   auto native = std::make_shared<NativeWindow>();
-  native->bridge = std::make_unique<ViewBridge>(ViewBridge{
+  native->bridge = std::make_unique<gtk::ViewBridge>(gtk::ViewBridge{
       .window_label = options.label,
       .webview_label = options.label,
       .window_address = options.address,
@@ -131,16 +132,16 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", *web_context, "user-content-manager",
                                             content, "website-policies", policies, nullptr));
   g_object_unref(policies);
-  apply_view_settings(view);
+  gtk::apply_view_settings(view);
   webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view), TRUE);  // hook decides
-  attach_view_bridge(view, content, native->bridge.get());
+  gtk::attach_view_bridge(view, content, native->bridge.get());
   g_object_unref(content);
 
   native->view = view;
-  judge_view(view, std::make_shared<const ViewPolicy>(ViewPolicy{options.on_navigation, options.on_new_window}));
-  tell_downloads_to(view, options.on_download_ended);
-  handle_page_notifications(view, options.on_notification_permission, options.on_page_notification, options.address);
-  native->recovery = std::make_unique<PageRecoveryWatch>(view, std::string(options.address.href()),
+  gtk::judge_view(view, std::make_shared<const gtk::ViewPolicy>(gtk::ViewPolicy{options.on_navigation, options.on_new_window}));
+  gtk::tell_downloads_to(view, options.on_download_ended);
+  gtk::handle_page_notifications(view, options.on_notification_permission, options.on_page_notification, options.address);
+  native->recovery = std::make_unique<gtk::PageRecoveryWatch>(view, std::string(options.address.href()),
                                                          options.on_web_process_gone, options.on_load_failed);
   // The first load starts the engine's processes (sandbox, network, page), which then start up while
   // this thread builds the window: nothing in the load waits for the window.
@@ -154,7 +155,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   gtk_window_set_resizable(window, options.resizable ? TRUE : FALSE);
   set_window_icon(window, services.context->default_window_icon);
   if (options.centred) centre_on_primary_monitor(window, options);
-  gtk_container_add(GTK_CONTAINER(window), window_content(window, view));
+  gtk_container_add(GTK_CONTAINER(window), gtk::window_content(window, view));
 
   native->window = window;
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), native.get());
@@ -177,7 +178,7 @@ tl::expected<void, std::string> focus_window(NativeWindow& native) {
   if (!gtk_widget_get_visible(widget) || gtk_window_is_active(native.window)) return {};
   GdkWindow* gdk_window = gtk_widget_get_window(widget);
   if (gdk_window != nullptr && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0) return {};
-  present_now(native.window);
+  gtk::present_now(native.window);
   return {};
 }
 

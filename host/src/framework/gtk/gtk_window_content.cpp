@@ -2,13 +2,14 @@
 
 #include <optional>
 
+#include "framework/platform.hpp"
 #include "framework/rules/browser_keys.hpp"
 #include "framework/gtk/gtk_download_bar.hpp"
 #include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_find_bar.hpp"
 #include "framework/window/hooks.hpp"
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 namespace {
 
@@ -134,4 +135,4 @@ GtkWidget* window_content(GtkWindow* window, WebKitWebView* view) {
   return overlay;
 }
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

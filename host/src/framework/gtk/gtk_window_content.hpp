@@ -5,9 +5,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 
 // The widget to put in `window` in place of `view` alone.
 [[nodiscard]] GtkWidget* window_content(GtkWindow* window, WebKitWebView* view);
 
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

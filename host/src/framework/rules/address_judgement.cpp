@@ -1,14 +1,15 @@
 #include "framework/rules/address_judgement.hpp"
 
-namespace qv::framework::win32::webview {
+#include <string>
+#include <utility>
+
+#include "base/diagnostics.hpp"
+
+namespace qv::framework {
 
 namespace {
 
-std::optional<std::string_view> shown(const std::optional<std::string>& reported) {
-  return reported ? std::optional<std::string_view>(*reported) : std::nullopt;
-}
-
-std::optional<url::Url> parsed(const std::optional<std::string>& reported) {
+std::optional<url::Url> parsed(std::optional<std::string_view> reported) {
   if (!reported) return std::nullopt;
   auto address = url::parse(*reported);
   if (!address) return std::nullopt;
@@ -17,27 +18,37 @@ std::optional<url::Url> parsed(const std::optional<std::string>& reported) {
 
 }  // namespace
 
-bool judge_navigation(const std::optional<std::string>& reported, const NavigationHook& hook) {
+void refuse_unreadable_address(UnreadableRequest request, std::optional<std::string_view> address) {
+  const std::string shown = address ? "'" + std::string(*address) + "'" : std::string("(the web view gave none)");
+  base::write_line(base::Stream::err, request == UnreadableRequest::navigation
+                                          ? "Stopped a navigation to an address the program cannot read: " + shown
+                                          : "Refused a new window for an address the program cannot read: " + shown);
+}
+
+bool judge_navigation(std::optional<std::string_view> reported, const NavigationHook& hook) {
   const std::optional<url::Url> address = parsed(reported);
   if (!address) {
-    refuse_unreadable_address(UnreadableRequest::navigation, shown(reported));
+    refuse_unreadable_address(UnreadableRequest::navigation, reported);
     return false;
   }
   return hook ? hook(*address) : true;
 }
 
-NewWindowJudgement judge_new_window(const std::optional<std::string>& reported, const NewWindowHook& hook) {
-  const std::optional<url::Url> address = parsed(reported);
+NewWindowJudgement judge_new_window(std::optional<std::string_view> reported, const NewWindowHook& hook) {
+  std::optional<url::Url> address = parsed(reported);
   if (!address) {
-    refuse_unreadable_address(UnreadableRequest::new_window, shown(reported));
+    refuse_unreadable_address(UnreadableRequest::new_window, reported);
     return {};
   }
-  return {.answer = hook ? hook(*address) : NewWindowAnswer::deny, .address = address};
+  const NewWindowAnswer answer = hook ? hook(*address) : NewWindowAnswer::deny;
+  return {.answer = answer, .address = std::move(address)};
 }
 
-bool judge_notification_permission(const std::optional<std::string>& reported, const NotificationHook& hook) {
-  const std::optional<url::Url> origin = parsed(reported);
-  return origin && hook && hook(*origin);
+bool judge_notification_permission(std::optional<std::string_view> reported, const NotificationHook& hook) {
+  const std::optional<url::Url> address = parsed(reported);
+  if (!address || !hook) return false;
+  const std::optional<url::Url> origin = parsed(address->origin());  // "null" for an opaque origin does not parse
+  return origin && hook(*origin);
 }
 
-}  // namespace qv::framework::win32::webview
+}  // namespace qv::framework

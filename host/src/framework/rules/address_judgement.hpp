@@ -1,34 +1,40 @@
 #pragma once
-// The window's hooks as the web view's events reach them. The runtime reports an address as text; the
-// program parses it here and only a parsed address reaches a hook. An address the runtime gives no
-// text for, or one the program cannot parse, is never let through unjudged: the navigation is stopped
-// and the new window refused, with one line on standard error.
+// The window's hooks as the engine's events reach them, the same on every backend. The engine reports
+// an address as text; it is parsed here and only a parsed address reaches a hook. An address the engine
+// gives no text for, or one the program's URL parser cannot read, proves nothing about where it leads:
+// the navigation is stopped and the new window refused, with one line on standard error, and such an
+// origin never shows notifications.
 
 #include <optional>
-#include <string>
+#include <string_view>
 
 #include "framework/window/hooks.hpp"
 #include "url/url.hpp"
 
-namespace qv::framework::win32::webview {
+namespace qv::framework {
 
-// NavigationStarting: true when the navigation may proceed. `reported` is nullopt when the runtime's
-// text could not be read. Without a hook every readable address proceeds.
-[[nodiscard]] bool judge_navigation(const std::optional<std::string>& reported, const NavigationHook& hook);
+enum class UnreadableRequest { navigation, new_window };
+
+// Writes the one failure line, the same on every platform. `address` is nullopt when the engine gave no
+// text at all.
+void refuse_unreadable_address(UnreadableRequest request, std::optional<std::string_view> address);
+
+// A top-level navigation: true when it may proceed. Without a hook every readable address proceeds.
+[[nodiscard]] bool judge_navigation(std::optional<std::string_view> reported, const NavigationHook& hook);
 
 struct NewWindowJudgement {
   NewWindowAnswer answer = NewWindowAnswer::deny;
   std::optional<url::Url> address;  // the parsed address, when there is one
 };
 
-// NewWindowRequested: the hook's answer for a readable address; without a hook, every window is refused.
-[[nodiscard]] NewWindowJudgement judge_new_window(const std::optional<std::string>& reported,
-                                                  const NewWindowHook& hook);
+// A page's request for a new window: the hook's answer for a readable address; without a hook, every
+// window is refused.
+[[nodiscard]] NewWindowJudgement judge_new_window(std::optional<std::string_view> reported, const NewWindowHook& hook);
 
-// PermissionRequested for notifications: true when the requesting origin may show them. The runtime
-// reports the origin as an address; one it gives no text for, one that does not parse, and every origin
-// without a hook are refused.
-[[nodiscard]] bool judge_notification_permission(const std::optional<std::string>& reported,
+// A page asks to show notifications: true when its origin may. `reported` is the asking document's
+// address or its origin; the hook is asked about the origin. One without text, one that does not parse,
+// an opaque origin, and every origin without a hook are refused.
+[[nodiscard]] bool judge_notification_permission(std::optional<std::string_view> reported,
                                                  const NotificationHook& hook);
 
-}  // namespace qv::framework::win32::webview
+}  // namespace qv::framework

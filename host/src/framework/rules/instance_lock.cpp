@@ -1,4 +1,4 @@
-#include "framework/single_instance.hpp"
+#include "framework/rules/instance_lock.hpp"
 
 namespace qv::framework {
 

@@ -13,6 +13,7 @@
 #include <tl/expected.hpp>
 
 #include "framework/platform.hpp"
+#include "framework/window/native_window.hpp"
 #include "framework/window/geometry.hpp"
 #include "framework/window/window_options.hpp"
 

@@ -13,6 +13,7 @@
 #include "base/os_error.hpp"
 #include "base/utf.hpp"
 #include "framework/platform.hpp"
+#include "framework/window/native_window.hpp"
 #include "framework/win32/dpi.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/foreground.hpp"

@@ -7,7 +7,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "url/url.hpp"
 
@@ -107,17 +106,5 @@ using DownloadEndedHook = std::function<void(const DownloadEnd&)>;
 // `clicked` shows and focuses the window and tells the page its notification was clicked; it may be
 // called any number of times, on the loop thread, for as long as the program runs.
 using PageNotificationHook = std::function<void(const PageNotification&, std::function<void()> clicked)>;
-
-// An address the program's URL parser cannot read proves nothing about where it leads: a window never
-// loads it, never opens a window for it and never hands it on. Writes the one failure line that says so,
-// the same on every platform. `address` is nullopt when the web view gave no text at all.
-enum class UnreadableRequest { navigation, new_window };
-void refuse_unreadable_address(UnreadableRequest request, std::optional<std::string_view> address);
-
-// Runs `work` on the loop thread once the engine's event being handled has been answered; such work
-// runs in the order given. For what a hook decides but must not do inside the engine's handler, which
-// may not wait or run a loop of its own: a hand-off to the system, a window of the program's.
-// Loop thread only.
-void after_event(std::function<void()> work);
 
 }  // namespace qv::framework

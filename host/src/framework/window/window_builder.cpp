@@ -1,6 +1,7 @@
 #include "framework/window/window_builder.hpp"
 
 #include "framework/platform.hpp"
+#include "framework/window/native_window.hpp"
 #include "framework/window/window_registry.hpp"
 
 namespace qv::framework {

@@ -1,6 +1,7 @@
 #include "framework/window/window_handle.hpp"
 
 #include "framework/platform.hpp"
+#include "framework/window/native_window.hpp"
 
 namespace qv::framework {
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "framework/platform.hpp"
+#include "framework/window/native_window.hpp"
 #include "framework/commands/command_table.hpp"
 #include "framework/window/window_registry.hpp"
 

@@ -11,6 +11,7 @@
 #include <tl/expected.hpp>
 
 #include "framework/platform.hpp"
+#include "framework/window/native_window.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
 #include "framework/win32/webview/page_recovery.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"

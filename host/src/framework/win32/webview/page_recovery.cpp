@@ -5,6 +5,7 @@
 #include "base/diagnostics.hpp"
 #include "base/os_error.hpp"
 #include "base/utf.hpp"
+#include "framework/platform.hpp"
 #include "framework/win32/webview/com_handler.hpp"
 #include "framework/win32/webview/runtime_strings.hpp"
 #include "framework/win32/webview/web_error_status.hpp"

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/diagnostics.hpp"
+#include "framework/platform.hpp"
 #include "framework/win32/webview/com_handler.hpp"
 #include "framework/win32/webview/hresult_text.hpp"
 #include "framework/win32/webview/page_bridge.hpp"

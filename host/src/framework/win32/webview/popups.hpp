@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/platform.hpp"
+#include "framework/window/native_window.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
 #include "framework/win32/webview/view_setup.hpp"

@@ -5,6 +5,7 @@
 
 #include "base/os_error.hpp"
 #include "base/utf.hpp"
+#include "framework/platform.hpp"
 #include "framework/rules/address_judgement.hpp"
 #include "framework/win32/webview/com_handler.hpp"
 #include "framework/win32/webview/hresult_text.hpp"

@@ -15,6 +15,7 @@
 #include "base/diagnostics.hpp"
 #include "base/utf.hpp"
 #include "framework/platform.hpp"
+#include "framework/window/native_window.hpp"
 #include "framework/win32/drop_target.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/message_pump.hpp"

@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-namespace qv::framework::backend {
+namespace qv::framework::gtk {
 namespace {
 
 namespace fs = std::filesystem;
@@ -105,4 +105,4 @@ TEST_F(DownloadFiles, AFailedMoveSaysWhyAndLeavesTheData) {
 }
 
 }  // namespace
-}  // namespace qv::framework::backend
+}  // namespace qv::framework::gtk

@@ -19,7 +19,7 @@ TEST(GtkScriptMessageReply, IsMadeInTheMessagesOwnContextAsTheAnswersJsonText) {
   const CallAnswer answers[] = {CallAnswer::success({{"greeting", "Salom, Aziz!"}}),
                                 CallAnswer::failure("Command greet not allowed by ACL")};
   for (const CallAnswer& answer : answers) {
-    JSCValue* reply = backend::make_reply_value(jsc_value_get_context(message), answer);
+    JSCValue* reply = gtk::make_reply_value(jsc_value_get_context(message), answer);
     EXPECT_EQ(jsc_value_get_context(reply), engine);
     ASSERT_TRUE(jsc_value_is_string(reply));
     char* text = jsc_value_to_string(reply);

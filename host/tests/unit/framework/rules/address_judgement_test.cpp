@@ -1,0 +1,79 @@
+#include "framework/rules/address_judgement.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::framework {
+namespace {
+
+TEST(AddressJudgement, OnlyAnAddressTheProgramCanReadReachesTheHookAndNoOtherPasses) {
+  struct Case {
+    std::optional<std::string> reported;  // nullopt: the runtime gave no text
+    bool readable;
+  } const cases[] = {
+      {"https://qorvelan.uz/testlar?x=%zz%", true},  // an escape the standard keeps as it is
+      {"https://qorvelan.uz/a b", true},
+      {"http://[::1", false},
+      {"https://exa mple.com/", false},
+      {"not an address", false},
+      {"", false},
+      {std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.reported.value_or("<none>");
+    std::vector<std::string> heard;
+    const NavigationHook refusing = [&heard](const url::Url& address) {
+      heard.emplace_back(address.href());
+      return false;
+    };
+    const NavigationHook allowing = [&heard](const url::Url& address) {
+      heard.emplace_back(address.href());
+      return true;
+    };
+    EXPECT_FALSE(judge_navigation(c.reported, refusing)) << name;
+    EXPECT_EQ(judge_navigation(c.reported, allowing), c.readable) << name;
+    EXPECT_EQ(judge_navigation(c.reported, {}), c.readable) << "without a hook, " << name;
+    EXPECT_EQ(heard.size(), c.readable ? 2u : 0u) << "the hook hears only parsed addresses, " << name;
+
+    heard.clear();
+    const NewWindowHook allow_window = [&heard](const url::Url& address) {
+      heard.emplace_back(address.href());
+      return NewWindowAnswer::allow;
+    };
+    const NewWindowJudgement judged = judge_new_window(c.reported, allow_window);
+    EXPECT_EQ(judged.answer, c.readable ? NewWindowAnswer::allow : NewWindowAnswer::deny) << name;
+    EXPECT_EQ(judged.address.has_value(), c.readable) << name;
+    if (judged.address) {
+      EXPECT_EQ(heard, std::vector<std::string>{std::string(judged.address->href())});
+    }
+    EXPECT_EQ(judge_new_window(c.reported, {}).answer, NewWindowAnswer::deny) << "without a hook, " << name;
+
+    heard.clear();
+    const NotificationHook may_notify = [&heard](const url::Url& origin) {
+      heard.emplace_back(origin.href());
+      return true;
+    };
+    EXPECT_EQ(judge_notification_permission(c.reported, may_notify), c.readable) << name;
+    EXPECT_EQ(heard.size(), c.readable ? 1u : 0u) << "the hook hears only parsed origins, " << name;
+    EXPECT_FALSE(judge_notification_permission(c.reported, {})) << "without a hook, " << name;
+  }
+}
+
+TEST(AddressJudgement, NotificationsAreAskedForTheOriginOfTheAskingDocumentAndAnOpaqueOneIsRefused) {
+  std::vector<std::string> heard;
+  const NotificationHook may_notify = [&heard](const url::Url& origin) {
+    heard.emplace_back(origin.href());
+    return true;
+  };
+  EXPECT_TRUE(judge_notification_permission("https://dars.qorvelan.uz:8443/testlar?id=3#savol", may_notify));
+  EXPECT_TRUE(judge_notification_permission("https://qorvelan.uz", may_notify));
+  EXPECT_FALSE(judge_notification_permission("data:text/html,<p>x", may_notify));
+  EXPECT_FALSE(judge_notification_permission("about:blank", may_notify));
+  EXPECT_EQ(heard, (std::vector<std::string>{"https://dars.qorvelan.uz:8443/", "https://qorvelan.uz/"}));
+}
+
+}  // namespace
+}  // namespace qv::framework
