@@ -14,7 +14,7 @@
 #include "shell/link_policy_scripts.hpp"
 #include "shell/notification_policy.hpp"
 #include "shell/page_notifications.hpp"
-#include "shell/page_recovery.hpp"
+#include "shell/recovery_policy.hpp"
 #include "url/url.hpp"
 
 namespace qv::shell {
@@ -33,7 +33,7 @@ framework::WebViewEnvironment main_window_environment(std::string_view identifie
   };
 }
 
-framework::PageRecovery carry_out(RecoveryDecision decision) {
+framework::RecoveryPlan carry_out(RecoveryDecision decision) {
   if (decision.line) base::write_line(base::Stream::err, *decision.line);
   return std::move(decision.recovery);
 }

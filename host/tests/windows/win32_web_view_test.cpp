@@ -43,12 +43,12 @@
 #include "framework/commands/dispatch.hpp"
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
-#include "framework/win32/webview/page_recovery.hpp"
+#include "framework/win32/webview/page_failures.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
 #include "shell/link_policy.hpp"
 #include "shell/link_policy_env.hpp"
 #include "shell/notification_policy.hpp"
-#include "shell/page_recovery.hpp"
+#include "shell/recovery_policy.hpp"
 #include "url/url.hpp"
 #include "win32_dragged_files.hpp"
 #include "win32_network_list_stand_in.hpp"
@@ -1370,7 +1370,7 @@ TEST_F(WebViewLayer, TheEndOfThePagesProcessReachesTheHookWithItsReasonAndThePag
   auto heard = std::make_shared<std::vector<WebProcessGone>>();
   on_web_process_gone_ = [heard](const WebProcessGone& gone) {
     heard->push_back(gone);
-    return PageRecovery{};
+    return RecoveryPlan{};
   };
   const std::string page = std::string(kServiceAddress) + "imtihon?bilet=3";
   open(page.c_str());
@@ -1462,7 +1462,7 @@ TEST_F(WebViewLayer, TheProgramsPolicyReloadsOnceThenServesTheStoppedPageAsTheFa
 }
 
 TEST_F(WebViewLayer, AShownPageTriesItsAddressAgainOnceOnTheTimerWhileItIsStillShown) {
-  auto answer = std::make_shared<PageRecovery>(PageRecovery{.action = PageRecovery::Action::show_page,
+  auto answer = std::make_shared<RecoveryPlan>(RecoveryPlan{.action = RecoveryPlan::Action::show_page,
                                                             .html = "<p>Xizmat topilmadi</p>",
                                                             .retry_every = std::chrono::milliseconds(150),
                                                             .retry_when_online = false});
@@ -1521,7 +1521,7 @@ TEST_F(WebViewLayer, AFailedLoadReachesTheHookWithItsKindAndTheAddressItAskedFor
   auto heard = std::make_shared<std::vector<LoadFailure>>();
   on_load_failed_ = [heard](const LoadFailure& failure) {
     heard->push_back(failure);
-    return PageRecovery{};
+    return RecoveryPlan{};
   };
   open(kServiceAddress);
   using namespace webview2;
@@ -1578,7 +1578,7 @@ TEST_F(WebViewLayer, AFailedLoadReachesTheHookWithItsKindAndTheAddressItAskedFor
 LoadFailedHook program_load_policy(std::shared_ptr<std::vector<LoadFailure>> heard) {
   return [heard](const LoadFailure& failure) {
     heard->push_back(failure);
-    PageRecovery recovery = shell::decide_load_failure(failure).recovery;
+    RecoveryPlan recovery = shell::decide_load_failure(failure).recovery;
     if (recovery.retry_every) {
       EXPECT_EQ(*recovery.retry_every, std::chrono::milliseconds(shell::kUnreachableRetryEvery));
       recovery.retry_every = 100ms;

@@ -27,7 +27,7 @@
 #include "framework/win32/network_list.hpp"
 #include "framework/win32/webview/data_folder.hpp"
 #include "framework/win32/webview/environment_options.hpp"
-#include "framework/win32/webview/page_recovery.hpp"
+#include "framework/win32/webview/page_failures.hpp"
 #include "framework/win32/webview/runtime_discovery.hpp"
 #include "framework/win32/webview/runtime_missing_dialog.hpp"
 #include "framework/win32/webview/runtime_version.hpp"
@@ -200,7 +200,7 @@ TEST(CreationRetry, OnlyAFailureThatMayPassIsTriedAgainAndAVanishedRuntimeIsAMis
 // ---- The end of the browser process ----------------------------------------------------------------
 
 TEST(BrowserExitRule, TheHooksAnswerDecidesWhatANewBrowserShowsUntilTheStoppedPageItselfEnds) {
-  using Action = PageRecovery::Action;
+  using Action = RecoveryPlan::Action;
   using enum AfterBrowserExit;
   struct Case {
     Action answer;
@@ -319,7 +319,7 @@ TEST_F(DataFolder, AFileInTheWayIsAnErrorWithTheSystemsText) {
 
 // ---- Page recovery rules ---------------------------------------------------------------------------
 
-TEST(PageRecoveryRules, OnlyTheEndOfThePagesOwnProcessReachesTheHookAndTheBrowsersIsReportedApart) {
+TEST(PageFailureRules, OnlyTheEndOfThePagesOwnProcessReachesTheHookAndTheBrowsersIsReportedApart) {
   using Effect = ProcessFailure::Effect;
   using namespace webview2;
   struct Case {
@@ -355,7 +355,7 @@ TEST(PageRecoveryRules, OnlyTheEndOfThePagesOwnProcessReachesTheHookAndTheBrowse
   }
 }
 
-TEST(PageRecoveryRules, TheFilterMatchesOnlyTheFailedAddressWithItsWildcardsEscaped) {
+TEST(PageFailureRules, TheFilterMatchesOnlyTheFailedAddressWithItsWildcardsEscaped) {
   struct Case {
     const char* address;
     const wchar_t* filter;

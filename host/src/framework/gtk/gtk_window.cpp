@@ -12,7 +12,7 @@
 #include "framework/bridge/host.hpp"
 #include "framework/gtk/gtk_downloads.hpp"
 #include "framework/gtk/gtk_page_notifications.hpp"
-#include "framework/gtk/gtk_page_recovery.hpp"
+#include "framework/gtk/gtk_page_failures.hpp"
 #include "framework/gtk/gtk_present.hpp"
 #include "framework/gtk/gtk_state.hpp"
 #include "framework/gtk/gtk_view_policy.hpp"
@@ -25,7 +25,7 @@ struct NativeWindow {
   GtkWindow* window = nullptr;  // null once the user has closed it
   WebKitWebView* view = nullptr;
   std::unique_ptr<gtk::ViewBridge> bridge;  // the view points at it while the window exists
-  std::unique_ptr<gtk::PageRecoveryWatch> recovery;  // crash and load-failure handling of the view
+  std::unique_ptr<gtk::PageFailureWatch> recovery;  // crash and load-failure handling of the view
 };
 
 namespace {
@@ -141,7 +141,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   gtk::judge_view(view, std::make_shared<const gtk::ViewPolicy>(gtk::ViewPolicy{options.on_navigation, options.on_new_window}));
   gtk::tell_downloads_to(view, options.on_download_ended);
   gtk::handle_page_notifications(view, options.on_notification_permission, options.on_page_notification, options.address);
-  native->recovery = std::make_unique<gtk::PageRecoveryWatch>(view, std::string(options.address.href()),
+  native->recovery = std::make_unique<gtk::PageFailureWatch>(view, std::string(options.address.href()),
                                                          options.on_web_process_gone, options.on_load_failed);
   // The first load starts the engine's processes (sandbox, network, page), which then start up while
   // this thread builds the window: nothing in the load waits for the window.

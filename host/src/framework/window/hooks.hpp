@@ -28,7 +28,7 @@ using NotificationHook = std::function<bool(const url::Url& origin)>;
 // ---- a page that could not be shown ---------------------------------------------------------
 
 // What the window does about it.
-struct PageRecovery {
+struct RecoveryPlan {
   enum class Action {
     engine_default,  // leave it to the web engine (nothing for a cancelled load)
     reload,          // load the failed page again
@@ -100,8 +100,8 @@ struct PageNotification {
   std::string body;
 };
 
-using WebProcessGoneHook = std::function<PageRecovery(const WebProcessGone&)>;
-using LoadFailedHook = std::function<PageRecovery(const LoadFailure&)>;
+using WebProcessGoneHook = std::function<RecoveryPlan(const WebProcessGone&)>;
+using LoadFailedHook = std::function<RecoveryPlan(const LoadFailure&)>;
 using DownloadEndedHook = std::function<void(const DownloadEnd&)>;
 // `clicked` shows and focuses the window and tells the page its notification was clicked; it may be
 // called any number of times, on the loop thread, for as long as the program runs.

@@ -10,15 +10,15 @@ using com::ComPtr;
 using com::Handler;
 using namespace webview2;
 
-AfterBrowserExit after_browser_exit(PageRecovery::Action answer, bool stopped_page_browser) {
+AfterBrowserExit after_browser_exit(RecoveryPlan::Action answer, bool stopped_page_browser) {
   switch (answer) {
-    case PageRecovery::Action::show_page:
+    case RecoveryPlan::Action::show_page:
       // The hook's page was the answer to the last end already: a browser that cannot even keep that
       // page up would only be started again and again.
       return stopped_page_browser ? AfterBrowserExit::stay_empty : AfterBrowserExit::show_page;
     // The engine has nothing of its own to fall back on once its browser is gone: the page loads again.
-    case PageRecovery::Action::engine_default:
-    case PageRecovery::Action::reload:
+    case RecoveryPlan::Action::engine_default:
+    case RecoveryPlan::Action::reload:
       break;
   }
   return AfterBrowserExit::load_page;

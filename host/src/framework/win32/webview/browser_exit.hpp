@@ -24,7 +24,7 @@ enum class AfterBrowserExit {
 
 // `answer`: the hook's action for the ended browser's page; `stopped_page_browser`: the ended browser
 // was itself made to show the hook's page.
-[[nodiscard]] AfterBrowserExit after_browser_exit(PageRecovery::Action answer, bool stopped_page_browser);
+[[nodiscard]] AfterBrowserExit after_browser_exit(RecoveryPlan::Action answer, bool stopped_page_browser);
 
 // ---- The environment's event -----------------------------------------------------------------------
 

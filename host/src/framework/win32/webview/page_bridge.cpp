@@ -53,13 +53,13 @@ struct Answering {
 };
 
 // Everything the handlers of one web view share.
-struct BridgeState {
+struct ViewBridge {
   Answering answering;
   std::string window_label;
   url::Url window_address;
   PageCallSink page_call_sink;
   SchemeHandler content;
-  std::weak_ptr<PageRecoveryWatch> recovery;
+  std::weak_ptr<PageFailureWatch> recovery;
   // The number of the document the view shows, renewed when a new one starts loading.
   std::shared_ptr<std::uint64_t> document;
 };
@@ -76,7 +76,7 @@ void answer_now(const Answering& answering, ICoreWebView2WebResourceRequestedEve
 }
 
 // The call's answer, whenever it comes: the request waits on its deferral until then.
-Responder deferred_responder(const BridgeState& state, ICoreWebView2WebResourceRequestedEventArgs* args,
+Responder deferred_responder(const ViewBridge& state, ICoreWebView2WebResourceRequestedEventArgs* args,
                              std::string origin) {
   struct Pending {
     Answering answering;
@@ -94,7 +94,7 @@ Responder deferred_responder(const BridgeState& state, ICoreWebView2WebResourceR
   };
 }
 
-void on_bridge_request(const BridgeState& state, ICoreWebView2* view, ICoreWebView2WebResourceRequestedEventArgs* args,
+void on_bridge_request(const ViewBridge& state, ICoreWebView2* view, ICoreWebView2WebResourceRequestedEventArgs* args,
                        const ResourceRequest& request, const url::Url& address) {
   const std::string origin = answer_origin(request.origin);
   if (request.method == "OPTIONS") {
@@ -126,7 +126,7 @@ void refuse(const Answering& answering, ICoreWebView2WebResourceRequestedEventAr
   answer_now(answering, args, plain_text_response(status, why));
 }
 
-HRESULT on_resource_requested(const BridgeState& state, ICoreWebView2* view,
+HRESULT on_resource_requested(const ViewBridge& state, ICoreWebView2* view,
                               ICoreWebView2WebResourceRequestedEventArgs* args) {
   if (args == nullptr) return S_OK;
   // Requests whose address names one of our hosts come here, and the error page's own. Only the address
@@ -187,7 +187,7 @@ void post_reply(ICoreWebView2* view, const nlohmann::json& callback, const CallA
   post_json(view, reply);
 }
 
-HRESULT on_web_message(const BridgeState& state, ICoreWebView2* view, ICoreWebView2WebMessageReceivedEventArgs* args) {
+HRESULT on_web_message(const ViewBridge& state, ICoreWebView2* view, ICoreWebView2WebMessageReceivedEventArgs* args) {
   if (args == nullptr || view == nullptr) return S_OK;
   LPWSTR raw = nullptr;
   if (FAILED(args->get_WebMessageAsJson(&raw))) return S_OK;
@@ -240,10 +240,10 @@ InitScript page_bridge_script(const WindowOptions& options, const backend::Windo
 tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Environment>& environment,
                                                    const ComPtr<ICoreWebView2>& view, const WindowOptions& options,
                                                    const backend::WindowServices& services,
-                                                   std::weak_ptr<PageRecoveryWatch> recovery) {
+                                                   std::weak_ptr<PageFailureWatch> recovery) {
   auto last_resort = make_resource_response(environment.get(), plain_text_response(500, ""));
   if (!last_resort) return tl::unexpected("cannot prepare the answer of last resort: " + last_resort.error());
-  auto state = std::make_shared<const BridgeState>(BridgeState{
+  auto state = std::make_shared<const ViewBridge>(ViewBridge{
       .answering = {.environment = environment, .last_resort = std::move(*last_resort)},
       .window_label = options.label,
       .window_address = options.address,

@@ -13,7 +13,7 @@
 #include "framework/platform.hpp"
 #include "framework/window/native_window.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
-#include "framework/win32/webview/page_recovery.hpp"
+#include "framework/win32/webview/page_failures.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
 #include "framework/window/window_options.hpp"
 
@@ -27,7 +27,7 @@ namespace qv::framework::win32::webview {
 // go to `recovery` first, which may be serving a built-in page for the failed address.
 [[nodiscard]] tl::expected<void, std::string> attach_page_bridge(
     const com::ComPtr<webview2::ICoreWebView2Environment>& environment, const com::ComPtr<webview2::ICoreWebView2>& view,
-    const WindowOptions& options, const backend::WindowServices& services, std::weak_ptr<PageRecoveryWatch> recovery);
+    const WindowOptions& options, const backend::WindowServices& services, std::weak_ptr<PageFailureWatch> recovery);
 
 // Hands a window event to the page's event system (as data) when the view shows local content; a
 // remote page gets nothing.

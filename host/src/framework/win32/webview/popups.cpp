@@ -10,7 +10,7 @@
 #include "framework/win32/webview/com_handler.hpp"
 #include "framework/win32/webview/hresult_text.hpp"
 #include "framework/win32/webview/page_bridge.hpp"
-#include "framework/win32/webview/page_recovery.hpp"
+#include "framework/win32/webview/page_failures.hpp"
 
 namespace qv::framework::win32::webview {
 
@@ -77,7 +77,7 @@ class Popups::Popup : public std::enable_shared_from_this<Popup> {
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
-  std::shared_ptr<PageRecoveryWatch> recovery_;
+  std::shared_ptr<PageFailureWatch> recovery_;
   bool hosted_ = false;       // the runtime was given the popup's web view
   bool shown_ = false;        // a document of the popup began to show
   bool closed_ = false;
@@ -227,7 +227,7 @@ void Popups::Popup::scripts_added(tl::expected<void, std::string> added) {
   WindowOptions options = owner->setup_.options;
   options.address = address_;
   options.on_web_process_gone = {};  // the window's crash rule counts the window's own page only
-  auto recovery = PageRecoveryWatch::attach(view_, options, owner->setup_.services.clock);
+  auto recovery = PageFailureWatch::attach(view_, options, owner->setup_.services.clock);
   auto bridged = recovery ? attach_page_bridge(environment_, view_, options, owner->setup_.services, *recovery)
                           : tl::expected<void, std::string>(tl::unexpected(recovery.error()));
   if (!bridged) {

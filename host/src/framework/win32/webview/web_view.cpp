@@ -28,7 +28,7 @@
 #include "framework/win32/webview/hresult_text.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
 #include "framework/win32/webview/page_bridge.hpp"
-#include "framework/win32/webview/page_recovery.hpp"
+#include "framework/win32/webview/page_failures.hpp"
 #include "framework/win32/webview/popups.hpp"
 #include "framework/win32/webview/renderer_processes.hpp"
 #include "framework/win32/webview/runtime_discovery.hpp"
@@ -98,7 +98,7 @@ struct BrowserParts {
   ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> web_view;
-  std::shared_ptr<webview::PageRecoveryWatch> recovery;
+  std::shared_ptr<webview::PageFailureWatch> recovery;
   DropTargetRegistration drops;
   std::optional<webview::BrowserExitWatch> exit_watch;
   std::shared_ptr<webview::Popups> popups;
@@ -107,7 +107,7 @@ struct BrowserParts {
 // What a new browser shows first: its address loaded, or the hook's page served as that address.
 struct FirstPage {
   std::string address;
-  std::optional<PageRecovery> served;
+  std::optional<RecoveryPlan> served;
 };
 
 // The window's browser, and the next one when it ends. Loop thread only.
@@ -253,7 +253,7 @@ tl::expected<std::unique_ptr<BrowserParts>, std::string> WindowBrowser::set_up(w
   if (auto watched = webview::attach_fullscreen_watch(web_view, host_.cover_monitor); !watched) {
     return tl::unexpected(watched.error());
   }
-  auto recovery = webview::PageRecoveryWatch::attach(
+  auto recovery = webview::PageFailureWatch::attach(
       web_view, options_, services_.clock,
       [environment = parts->environment] { webview::end_renderer_processes(environment); });
   if (!recovery) return tl::unexpected(recovery.error());
@@ -281,10 +281,10 @@ void WindowBrowser::browser_exited() {
   std::string address = webview::page_address(parts_->web_view.get());
   if (address.empty()) address = last_address_;
   // To the window's hook it is the page's process that ended: its rule and its lines decide.
-  const PageRecovery answer =
+  const RecoveryPlan answer =
       options_.on_web_process_gone
           ? options_.on_web_process_gone(WebProcessGone{.reason = WebProcessEnd::crashed, .address = address})
-          : PageRecovery{.action = PageRecovery::Action::reload};
+          : RecoveryPlan{.action = RecoveryPlan::Action::reload};
   parts_.reset();  // the ended browser's web view can do nothing more
   last_address_ = address;
   const webview::AfterBrowserExit next = webview::after_browser_exit(answer.action, stopped_page_browser_);

@@ -36,7 +36,7 @@ class WebProcessCrashPolicy {
 };
 
 struct RecoveryDecision {
-  framework::PageRecovery recovery;
+  framework::RecoveryPlan recovery;
   std::optional<std::string> line;  // a diagnostic line (without the prefix) to write on standard error
 };
 

@@ -1,4 +1,4 @@
-#include "framework/gtk/gtk_page_recovery.hpp"
+#include "framework/gtk/gtk_page_failures.hpp"
 
 #include <utility>
 
@@ -54,7 +54,7 @@ std::string describe_tls_errors(GTlsCertificateFlags errors) {
 
 }  // namespace
 
-PageRecoveryWatch::PageRecoveryWatch(WebKitWebView* view, std::string start_address,
+PageFailureWatch::PageFailureWatch(WebKitWebView* view, std::string start_address,
                                      WebProcessGoneHook gone_hook, LoadFailedHook failed_hook)
     : view_(view),
       start_address_(std::move(start_address)),
@@ -74,7 +74,7 @@ PageRecoveryWatch::PageRecoveryWatch(WebKitWebView* view, std::string start_addr
   }
 }
 
-PageRecoveryWatch::~PageRecoveryWatch() {
+PageFailureWatch::~PageFailureWatch() {
   stop_retries();
   if (network_handler_ != 0) g_signal_handler_disconnect(monitor_, network_handler_);
   if (view_ != nullptr) {
@@ -83,9 +83,9 @@ PageRecoveryWatch::~PageRecoveryWatch() {
   }
 }
 
-void PageRecoveryWatch::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+void PageFailureWatch::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                                   gpointer data) {
-  auto* self = static_cast<PageRecoveryWatch*>(data);
+  auto* self = static_cast<PageFailureWatch*>(data);
   // Ended by the program itself: nothing to recover from.
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !self->on_web_process_gone_) return;
   std::string address = current_address(view);
@@ -98,9 +98,9 @@ void PageRecoveryWatch::on_web_process_terminated(WebKitWebView* view, WebKitWeb
   self->apply(self->on_web_process_gone_(gone), address);
 }
 
-gboolean PageRecoveryWatch::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
+gboolean PageFailureWatch::on_load_failed(WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error,
                                            gpointer data) {
-  auto* self = static_cast<PageRecoveryWatch*>(data);
+  auto* self = static_cast<PageFailureWatch*>(data);
   return self->failed({.kind = classify(error),
                        .address = uri != nullptr ? uri : "",
                        .description = error != nullptr && error->message != nullptr ? error->message : "",
@@ -109,9 +109,9 @@ gboolean PageRecoveryWatch::on_load_failed(WebKitWebView*, WebKitLoadEvent, cons
              : FALSE;
 }
 
-gboolean PageRecoveryWatch::on_tls_errors(WebKitWebView*, const char* uri, GTlsCertificate*,
+gboolean PageFailureWatch::on_tls_errors(WebKitWebView*, const char* uri, GTlsCertificate*,
                                           GTlsCertificateFlags errors, gpointer data) {
-  auto* self = static_cast<PageRecoveryWatch*>(data);
+  auto* self = static_cast<PageFailureWatch*>(data);
   // Handled here, the engine ends the load without "load-failed"; otherwise "load-failed" follows.
   return self->failed({.kind = LoadFailureKind::tls,
                        .address = uri != nullptr ? uri : "",
@@ -121,42 +121,42 @@ gboolean PageRecoveryWatch::on_tls_errors(WebKitWebView*, const char* uri, GTlsC
              : FALSE;
 }
 
-bool PageRecoveryWatch::failed(LoadFailure failure) {
+bool PageFailureWatch::failed(LoadFailure failure) {
   if (!on_load_failed_ || failure.address.empty()) return false;
   failure.page_shown = !retry_address_.empty();
-  const PageRecovery recovery = on_load_failed_(failure);
-  if (recovery.action == PageRecovery::Action::engine_default) return false;
+  const RecoveryPlan recovery = on_load_failed_(failure);
+  if (recovery.action == RecoveryPlan::Action::engine_default) return false;
   apply(recovery, failure.address);
   return true;
 }
 
-void PageRecoveryWatch::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  auto* self = static_cast<PageRecoveryWatch*>(data);
+void PageFailureWatch::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<PageFailureWatch*>(data);
   if (event != WEBKIT_LOAD_COMMITTED) return;
   const bool shown_page = self->shown_page_committing_ && self->retry_address_ == current_address(view);
   self->shown_page_committing_ = false;
   if (!shown_page) self->stop_retries();  // a page of the service (or any other) loaded
 }
 
-void PageRecoveryWatch::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
-  auto* self = static_cast<PageRecoveryWatch*>(data);
+void PageFailureWatch::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
+  auto* self = static_cast<PageFailureWatch*>(data);
   if (available && self->retry_when_online_) self->retry_now();
 }
 
-gboolean PageRecoveryWatch::on_retry_timer(gpointer data) {
-  static_cast<PageRecoveryWatch*>(data)->retry_now();
+gboolean PageFailureWatch::on_retry_timer(gpointer data) {
+  static_cast<PageFailureWatch*>(data)->retry_now();
   return G_SOURCE_CONTINUE;
 }
 
-void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& address) {
+void PageFailureWatch::apply(const RecoveryPlan& recovery, const std::string& address) {
   if (view_ == nullptr) return;
   switch (recovery.action) {
-    case PageRecovery::Action::engine_default:
+    case RecoveryPlan::Action::engine_default:
       return;
-    case PageRecovery::Action::reload:
+    case RecoveryPlan::Action::reload:
       webkit_web_view_reload(view_);
       return;
-    case PageRecovery::Action::show_page:
+    case RecoveryPlan::Action::show_page:
       break;
   }
   stop_retries();
@@ -172,14 +172,14 @@ void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& a
   }
 }
 
-void PageRecoveryWatch::stop_retries() {
+void PageFailureWatch::stop_retries() {
   if (retry_timer_ != 0) g_source_remove(retry_timer_);
   retry_timer_ = 0;
   retry_address_.clear();
   retry_when_online_ = false;
 }
 
-void PageRecoveryWatch::retry_now() {
+void PageFailureWatch::retry_now() {
   // A load on its way (the user's, or the previous retry) is left to finish; a page the user went on to
   // is left alone.
   if (view_ == nullptr || retry_address_.empty() || webkit_web_view_is_loading(view_) ||

@@ -1,4 +1,4 @@
-#include "shell/page_recovery.hpp"
+#include "shell/recovery_policy.hpp"
 
 #include "shell/embedded_pages.hpp"
 
@@ -7,7 +7,7 @@ namespace qv::shell {
 namespace {
 
 using framework::LoadFailureKind;
-using framework::PageRecovery;
+using framework::RecoveryPlan;
 
 constexpr std::string_view kReasonSlot = "<!--SABAB-->";
 
@@ -63,12 +63,12 @@ RecoveryDecision decide_web_process_gone(const framework::WebProcessGone& gone, 
   const std::string page = std::string(without_query(gone.address));
   // A page that stopped answering is reloaded, but is no crash: it never makes a later crash the second.
   if (gone.reason == framework::WebProcessEnd::unresponsive) {
-    return {.recovery = {.action = PageRecovery::Action::reload}, .line = what + "; reloading " + page};
+    return {.recovery = {.action = RecoveryPlan::Action::reload}, .line = what + "; reloading " + page};
   }
   if (policy.on_end(now) == WebProcessCrashPolicy::Response::reload) {
-    return {.recovery = {.action = PageRecovery::Action::reload}, .line = what + "; reloading " + page};
+    return {.recovery = {.action = RecoveryPlan::Action::reload}, .line = what + "; reloading " + page};
   }
-  return {.recovery = {.action = PageRecovery::Action::show_page, .html = page_stopped_html()},
+  return {.recovery = {.action = RecoveryPlan::Action::show_page, .html = page_stopped_html()},
           .line = what + " again within a minute; showing the error page for " + page};
 }
 
@@ -76,7 +76,7 @@ RecoveryDecision decide_load_failure(const framework::LoadFailure& failure) {
   // A load stopped on purpose (a newer load, the navigation hook, a download) is no failure to show.
   if (failure.kind == LoadFailureKind::cancelled || failure.kind == LoadFailureKind::interrupted) return {};
   RecoveryDecision decision{
-      .recovery = {.action = PageRecovery::Action::show_page,
+      .recovery = {.action = RecoveryPlan::Action::show_page,
                    .html = page_unreachable_html(failure.kind),
                    .retry_every = std::chrono::milliseconds(kUnreachableRetryEvery),
                    .retry_when_online = true,

@@ -11,14 +11,14 @@
 
 namespace qv::framework::gtk {
 
-class PageRecoveryWatch {
+class PageFailureWatch {
  public:
   // `start_address` stands in for the page when the view has none yet. Loop thread only.
-  PageRecoveryWatch(WebKitWebView* view, std::string start_address, WebProcessGoneHook gone_hook,
+  PageFailureWatch(WebKitWebView* view, std::string start_address, WebProcessGoneHook gone_hook,
                     LoadFailedHook failed_hook);
-  ~PageRecoveryWatch();
-  PageRecoveryWatch(const PageRecoveryWatch&) = delete;
-  PageRecoveryWatch& operator=(const PageRecoveryWatch&) = delete;
+  ~PageFailureWatch();
+  PageFailureWatch(const PageFailureWatch&) = delete;
+  PageFailureWatch& operator=(const PageFailureWatch&) = delete;
 
  private:
   static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer self);
@@ -31,7 +31,7 @@ class PageRecoveryWatch {
   static gboolean on_retry_timer(gpointer self);
 
   bool failed(LoadFailure failure);  // true: handled here
-  void apply(const PageRecovery& recovery, const std::string& address);
+  void apply(const RecoveryPlan& recovery, const std::string& address);
   void stop_retries();
   void retry_now();
 

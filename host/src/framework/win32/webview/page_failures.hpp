@@ -60,7 +60,7 @@ inline constexpr std::chrono::seconds kReloadedBusyPageLimit{5};
 
 // ---- The window's watch ----------------------------------------------------------------------------
 
-class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch> {
+class PageFailureWatch : public std::enable_shared_from_this<PageFailureWatch> {
  public:
   using Clock = std::function<UnresponsiveClock::time_point()>;
   using EndRenderer = std::function<void()>;
@@ -69,12 +69,12 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
   // shown page asks for it, for the system's connectivity changes. `options` supplies the hooks and the
   // start address; `clock` (empty: the steady clock) times a page that does not answer;
   // `end_renderer` (empty: nothing) ends the page's renderer when a reload of a busy page brings no load.
-  [[nodiscard]] static tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> attach(
+  [[nodiscard]] static tl::expected<std::shared_ptr<PageFailureWatch>, std::string> attach(
       const com::ComPtr<webview2::ICoreWebView2>& view, const WindowOptions& options, Clock clock = {},
       EndRenderer end_renderer = {});
-  ~PageRecoveryWatch();
-  PageRecoveryWatch(const PageRecoveryWatch&) = delete;
-  PageRecoveryWatch& operator=(const PageRecoveryWatch&) = delete;
+  ~PageFailureWatch();
+  PageFailureWatch(const PageFailureWatch&) = delete;
+  PageFailureWatch& operator=(const PageFailureWatch&) = delete;
 
   // The built-in page for a request of `uri`, once, while one is waiting for that document.
   [[nodiscard]] std::optional<SchemeResponse> answer(std::string_view uri,
@@ -84,14 +84,14 @@ class PageRecoveryWatch : public std::enable_shared_from_this<PageRecoveryWatch>
   // tried again every `retry_every`, and when the system reports internet reachability that was absent
   // and holds (if the hook asks for that): by its own retry script, which loads the address only once
   // it answers, or else by one load of the address, after which a failed load asks the hook again.
-  void apply(const PageRecovery& recovery, const std::string& address);
+  void apply(const RecoveryPlan& recovery, const std::string& address);
 
   // The environment reports the browser's end and the window makes a new browser after it: the
   // process-failure event for that end then says nothing of its own.
   void leave_browser_exit_to_environment() { browser_exit_handled_ = true; }
 
  private:
-  PageRecoveryWatch(com::ComPtr<webview2::ICoreWebView2> view, std::string start_address,
+  PageFailureWatch(com::ComPtr<webview2::ICoreWebView2> view, std::string start_address,
                     WebProcessGoneHook gone_hook, LoadFailedHook failed_hook, Clock clock, EndRenderer end_renderer);
 
   tl::expected<void, std::string> listen();

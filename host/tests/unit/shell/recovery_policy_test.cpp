@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "shell/page_recovery.hpp"
+#include "shell/recovery_policy.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using qv::framework::LoadFailure;
 using qv::framework::LoadFailureKind;
-using qv::framework::PageRecovery;
+using qv::framework::RecoveryPlan;
 using qv::framework::WebProcessEnd;
 using qv::framework::WebProcessGone;
 using qv::shell::RecoveryClock;
@@ -51,11 +51,11 @@ TEST(WebProcessGoneDecision, ReloadsThenShowsTheStoppedPageWithOneLineEach) {
   const WebProcessGone gone{.reason = WebProcessEnd::crashed, .address = "http://localhost:47301/testlar?javob=3#s"};
 
   const auto first = qv::shell::decide_web_process_gone(gone, policy, kStart);
-  EXPECT_EQ(first.recovery.action, PageRecovery::Action::reload);
+  EXPECT_EQ(first.recovery.action, RecoveryPlan::Action::reload);
   EXPECT_EQ(first.line, "The page's web content process crashed; reloading http://localhost:47301/testlar");
 
   const auto second = qv::shell::decide_web_process_gone(gone, policy, kStart + 20s);
-  EXPECT_EQ(second.recovery.action, PageRecovery::Action::show_page);
+  EXPECT_EQ(second.recovery.action, RecoveryPlan::Action::show_page);
   EXPECT_EQ(second.recovery.html, qv::shell::page_stopped_html());
   EXPECT_FALSE(second.recovery.retry_every);
   EXPECT_FALSE(second.recovery.retry_when_online);
@@ -77,17 +77,17 @@ TEST(WebProcessGoneDecision, APageThatStoppedAnsweringIsReloadedWithoutCountingA
   // Hung again and again: reloaded each time, never the stopped page.
   for (const auto at : {0s, 25s, 50s}) {
     const auto decision = qv::shell::decide_web_process_gone(hung, policy, kStart + at);
-    EXPECT_EQ(decision.recovery.action, PageRecovery::Action::reload);
+    EXPECT_EQ(decision.recovery.action, RecoveryPlan::Action::reload);
     EXPECT_EQ(decision.line, "The page's web content process stopped responding; reloading https://qorvelan.uz/imtihon");
   }
   // A crash right after a hang is the first crash: reloaded.
   EXPECT_EQ(qv::shell::decide_web_process_gone(crashed, policy, kStart + 55s).recovery.action,
-            PageRecovery::Action::reload);
+            RecoveryPlan::Action::reload);
   // A hang between two crashes does not reset the crash rule either: the second crash shows the page.
   EXPECT_EQ(qv::shell::decide_web_process_gone(hung, policy, kStart + 70s).recovery.action,
-            PageRecovery::Action::reload);
+            RecoveryPlan::Action::reload);
   EXPECT_EQ(qv::shell::decide_web_process_gone(crashed, policy, kStart + 80s).recovery.action,
-            PageRecovery::Action::show_page);
+            RecoveryPlan::Action::show_page);
 }
 
 TEST(LoadFailureDecision, ShowsTheUnreachablePageForFailuresAndNothingForStoppedLoads) {
@@ -110,11 +110,11 @@ TEST(LoadFailureDecision, ShowsTheUnreachablePageForFailuresAndNothingForStopped
     const auto decision = qv::shell::decide_load_failure(failure);
     const auto kind = static_cast<int>(c.kind);
     if (!c.shows_page) {
-      EXPECT_EQ(decision.recovery.action, PageRecovery::Action::engine_default) << kind;
+      EXPECT_EQ(decision.recovery.action, RecoveryPlan::Action::engine_default) << kind;
       EXPECT_FALSE(decision.line) << kind;
       continue;
     }
-    EXPECT_EQ(decision.recovery.action, PageRecovery::Action::show_page) << kind;
+    EXPECT_EQ(decision.recovery.action, RecoveryPlan::Action::show_page) << kind;
     EXPECT_EQ(decision.recovery.html, qv::shell::page_unreachable_html(c.kind)) << kind;
     EXPECT_EQ(decision.recovery.retry_every, std::chrono::milliseconds(30s)) << kind;
     EXPECT_TRUE(decision.recovery.retry_when_online) << kind;
@@ -127,7 +127,7 @@ TEST(LoadFailureDecision, ShowsTheUnreachablePageForFailuresAndNothingForStopped
     LoadFailure again = failure;
     again.page_shown = true;
     const auto retry = qv::shell::decide_load_failure(again);
-    EXPECT_EQ(retry.recovery.action, PageRecovery::Action::show_page) << kind;
+    EXPECT_EQ(retry.recovery.action, RecoveryPlan::Action::show_page) << kind;
     EXPECT_TRUE(retry.recovery.retry_every) << kind;
     EXPECT_FALSE(retry.line) << kind;
   }

@@ -1,4 +1,4 @@
-#include "framework/win32/webview/page_recovery.hpp"
+#include "framework/win32/webview/page_failures.hpp"
 
 #include <utility>
 
@@ -61,7 +61,7 @@ std::wstring exact_address_filter(std::string_view address) {
 
 // ---- The watch -----------------------------------------------------------------------------------
 
-PageRecoveryWatch::PageRecoveryWatch(ComPtr<ICoreWebView2> view, std::string start_address,
+PageFailureWatch::PageFailureWatch(ComPtr<ICoreWebView2> view, std::string start_address,
                                      WebProcessGoneHook gone_hook, LoadFailedHook failed_hook, Clock clock,
                                      EndRenderer end_renderer)
     : view_(std::move(view)),
@@ -71,9 +71,9 @@ PageRecoveryWatch::PageRecoveryWatch(ComPtr<ICoreWebView2> view, std::string sta
       clock_(clock ? std::move(clock) : Clock(&UnresponsiveClock::now)),
       end_renderer_(std::move(end_renderer)) {}
 
-tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> PageRecoveryWatch::attach(
+tl::expected<std::shared_ptr<PageFailureWatch>, std::string> PageFailureWatch::attach(
     const ComPtr<ICoreWebView2>& view, const WindowOptions& options, Clock clock, EndRenderer end_renderer) {
-  std::shared_ptr<PageRecoveryWatch> watch(new PageRecoveryWatch(view, std::string(options.address.href()),
+  std::shared_ptr<PageFailureWatch> watch(new PageFailureWatch(view, std::string(options.address.href()),
                                                                  options.on_web_process_gone, options.on_load_failed,
                                                                  std::move(clock), std::move(end_renderer)));
   if (auto listening = watch->listen(); !listening) return tl::unexpected(listening.error());
@@ -85,8 +85,8 @@ tl::expected<std::shared_ptr<PageRecoveryWatch>, std::string> PageRecoveryWatch:
 // Only while a shown page that asks for it is shown: nothing of it on the way to the first page. Made
 // once the runtime's event that showed the page is over: the system's manager is not to be started
 // inside it.
-void PageRecoveryWatch::watch_connectivity_soon() {
-  std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
+void PageFailureWatch::watch_connectivity_soon() {
+  std::weak_ptr<PageFailureWatch> weak = weak_from_this();
   after_event([weak] {
     auto self = weak.lock();
     if (!self || !self->retry_when_online_ || self->connectivity_) return;
@@ -97,13 +97,13 @@ void PageRecoveryWatch::watch_connectivity_soon() {
   });
 }
 
-void PageRecoveryWatch::on_connectivity(NLM_CONNECTIVITY connectivity) {
+void PageFailureWatch::on_connectivity(NLM_CONNECTIVITY connectivity) {
   if (!retry_when_online_ || retry_address_.empty()) return;
   if (!reachability_.report(connectivity)) {
     if (!reachability_.reaching()) settling_.reset();  // gone again before it settled
     return;
   }
-  std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
+  std::weak_ptr<PageFailureWatch> weak = weak_from_this();
   settling_ = LoopTimer::start(kReachabilitySettle, [weak] {
     auto self = weak.lock();
     if (!self) return;
@@ -113,8 +113,8 @@ void PageRecoveryWatch::on_connectivity(NLM_CONNECTIVITY connectivity) {
 }
 
 // The handlers live as long as the web view; they must not keep the watch (which holds the view).
-tl::expected<void, std::string> PageRecoveryWatch::listen() {
-  std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
+tl::expected<void, std::string> PageFailureWatch::listen() {
+  std::weak_ptr<PageFailureWatch> weak = weak_from_this();
   auto failed = Handler<ICoreWebView2ProcessFailedEventHandler>::make(
       [weak](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
         if (auto alive = weak.lock(); alive && args != nullptr) alive->on_process_failed(args);
@@ -144,7 +144,7 @@ tl::expected<void, std::string> PageRecoveryWatch::listen() {
   return {};
 }
 
-void PageRecoveryWatch::watch_certificate_errors() {
+void PageFailureWatch::watch_certificate_errors() {
   certificates_ = view_.query<ICoreWebView2_14>();
   if (!certificates_) {
     // Without the event the runtime's own default stays, which never accepts such a certificate.
@@ -156,7 +156,7 @@ void PageRecoveryWatch::watch_certificate_errors() {
     }
     return;
   }
-  std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
+  std::weak_ptr<PageFailureWatch> weak = weak_from_this();
   auto handler = Handler<ICoreWebView2ServerCertificateErrorDetectedEventHandler>::make(
       [weak](ICoreWebView2*, ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
         if (args == nullptr) return S_OK;
@@ -176,10 +176,10 @@ void PageRecoveryWatch::watch_certificate_errors() {
 
 // A download leaves the page as it is; without the event (an older runtime) a load that became one
 // still counts as aborted.
-void PageRecoveryWatch::watch_downloads() {
+void PageFailureWatch::watch_downloads() {
   downloads_ = view_.query<ICoreWebView2_4>();
   if (!downloads_) return;
-  std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
+  std::weak_ptr<PageFailureWatch> weak = weak_from_this();
   auto handler = Handler<ICoreWebView2DownloadStartingEventHandler>::make(
       [weak](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs* args) {
         // The runtime's own download bar and folder stay: nothing here changes the download.
@@ -189,7 +189,7 @@ void PageRecoveryWatch::watch_downloads() {
   if (FAILED(downloads_->add_DownloadStarting(handler.get(), &download_token_))) downloads_ = {};
 }
 
-void PageRecoveryWatch::on_download_starting(ICoreWebView2DownloadStartingEventArgs* args) {
+void PageFailureWatch::on_download_starting(ICoreWebView2DownloadStartingEventArgs* args) {
   ComPtr<ICoreWebView2DownloadOperation> download;
   LPWSTR uri = nullptr;
   if (FAILED(args->get_DownloadOperation(download.put())) || !download || FAILED(download->get_Uri(&uri))) return;
@@ -199,7 +199,7 @@ void PageRecoveryWatch::on_download_starting(ICoreWebView2DownloadStartingEventA
   }
 }
 
-PageRecoveryWatch::~PageRecoveryWatch() {
+PageFailureWatch::~PageFailureWatch() {
   stop_retries();  // unregistered from the network's events with the window at the latest
   disarm();
   if (downloads_) downloads_->remove_DownloadStarting(download_token_);
@@ -210,7 +210,7 @@ PageRecoveryWatch::~PageRecoveryWatch() {
   view_->remove_NavigationCompleted(completed_token_);
 }
 
-void PageRecoveryWatch::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
+void PageFailureWatch::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
   UINT64 id = 0;
   LPWSTR uri = nullptr;
   if (FAILED(args->get_NavigationId(&id)) || FAILED(args->get_Uri(&uri))) return;
@@ -219,7 +219,7 @@ void PageRecoveryWatch::on_navigation_starting(ICoreWebView2NavigationStartingEv
   if (loads_.size() > kLoadsFollowed) loads_.erase(loads_.begin());
 }
 
-void PageRecoveryWatch::on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
+void PageFailureWatch::on_navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
   UINT64 id = 0;
   Load load;
   if (SUCCEEDED(args->get_NavigationId(&id))) {
@@ -257,7 +257,7 @@ void PageRecoveryWatch::on_navigation_completed(ICoreWebView2NavigationCompleted
                .page_shown = false});
 }
 
-void PageRecoveryWatch::on_certificate_error(ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
+void PageFailureWatch::on_certificate_error(ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
   LPWSTR uri = nullptr;
   if (FAILED(args->get_RequestUri(&uri))) return;
   const std::string address = take_string(uri);
@@ -275,7 +275,7 @@ void PageRecoveryWatch::on_certificate_error(ICoreWebView2ServerCertificateError
                .page_shown = false});
 }
 
-void PageRecoveryWatch::load_failed(LoadFailure failure) {
+void PageFailureWatch::load_failed(LoadFailure failure) {
   if (!on_load_failed_ || failure.address.empty()) return;
   // Already on its way for this document (a certificate error reported twice), or the built-in page's
   // own load failed: asking again would only load it again, without end.
@@ -285,7 +285,7 @@ void PageRecoveryWatch::load_failed(LoadFailure failure) {
   apply(on_load_failed_(failure), address);
 }
 
-void PageRecoveryWatch::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+void PageFailureWatch::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
   COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED;
   if (FAILED(args->get_ProcessFailedKind(&kind))) return;
   // The reason comes with the second arguments interface, which an older runtime lacks.
@@ -318,22 +318,22 @@ void PageRecoveryWatch::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
   }
 }
 
-void PageRecoveryWatch::page_gone(WebProcessEnd reason) {
+void PageFailureWatch::page_gone(WebProcessEnd reason) {
   if (!on_web_process_gone_) return;
   std::string address = page_address(view_.get());
   if (address.empty()) address = start_address_;
-  const PageRecovery recovery = on_web_process_gone_(WebProcessGone{.reason = reason, .address = address});
+  const RecoveryPlan recovery = on_web_process_gone_(WebProcessGone{.reason = reason, .address = address});
   apply(recovery, address);
-  if (reason == WebProcessEnd::unresponsive && recovery.action == PageRecovery::Action::reload) {
+  if (reason == WebProcessEnd::unresponsive && recovery.action == RecoveryPlan::Action::reload) {
     expect_reload_of_busy_page();
   }
 }
 
 // A renderer stuck in a script may not even take the reload; then nothing but its end brings the page
 // back, through the crash path.
-void PageRecoveryWatch::expect_reload_of_busy_page() {
+void PageFailureWatch::expect_reload_of_busy_page() {
   if (!end_renderer_) return;
-  std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
+  std::weak_ptr<PageFailureWatch> weak = weak_from_this();
   reloaded_busy_page_ = LoopTimer::start(kReloadedBusyPageLimit, [weak] {
     auto self = weak.lock();
     if (!self) return;
@@ -342,16 +342,16 @@ void PageRecoveryWatch::expect_reload_of_busy_page() {
   });
 }
 
-void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& address) {
+void PageFailureWatch::apply(const RecoveryPlan& recovery, const std::string& address) {
   switch (recovery.action) {
-    case PageRecovery::Action::engine_default:
+    case RecoveryPlan::Action::engine_default:
       return;
-    case PageRecovery::Action::reload:
+    case RecoveryPlan::Action::reload:
       stop_retries();
       disarm();  // the reload is for the network
       view_->Reload();
       return;
-    case PageRecovery::Action::show_page:
+    case RecoveryPlan::Action::show_page:
       break;
   }
   auto connectivity = std::move(connectivity_);  // kept while the page is shown again: no new registration
@@ -366,7 +366,7 @@ void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& a
   }
   retry_script_ = recovery.retry_script;
   if (recovery.retry_every && recovery.retry_every->count() > 0) {
-    std::weak_ptr<PageRecoveryWatch> weak = weak_from_this();
+    std::weak_ptr<PageFailureWatch> weak = weak_from_this();
     retry_timer_ = LoopTimer::start(*recovery.retry_every, [weak] {
       if (auto alive = weak.lock()) alive->retry_now();
     });
@@ -384,7 +384,7 @@ void PageRecoveryWatch::apply(const PageRecovery& recovery, const std::string& a
   }
 }
 
-bool PageRecoveryWatch::arm(const std::string& address, std::string html) {
+bool PageFailureWatch::arm(const std::string& address, std::string html) {
   disarm();
   std::wstring filter = exact_address_filter(address);
   if (const HRESULT added =
@@ -400,7 +400,7 @@ bool PageRecoveryWatch::arm(const std::string& address, std::string html) {
   return true;
 }
 
-void PageRecoveryWatch::disarm() {
+void PageFailureWatch::disarm() {
   if (!armed_address_) return;
   view_->RemoveWebResourceRequestedFilter(armed_filter_.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
   armed_address_.reset();
@@ -408,7 +408,7 @@ void PageRecoveryWatch::disarm() {
   armed_filter_.clear();
 }
 
-std::optional<SchemeResponse> PageRecoveryWatch::answer(std::string_view uri,
+std::optional<SchemeResponse> PageFailureWatch::answer(std::string_view uri,
                                                         COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
   if (!armed_address_ || context != COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT ||
       !same_document(uri, *armed_address_)) {
@@ -424,7 +424,7 @@ std::optional<SchemeResponse> PageRecoveryWatch::answer(std::string_view uri,
   return page;
 }
 
-void PageRecoveryWatch::stop_retries() {
+void PageFailureWatch::stop_retries() {
   retry_timer_.reset();
   settling_.reset();
   retry_address_.clear();
@@ -433,7 +433,7 @@ void PageRecoveryWatch::stop_retries() {
   connectivity_.reset();  // unregistered as soon as no page waits for the network
 }
 
-void PageRecoveryWatch::retry_now() {
+void PageFailureWatch::retry_now() {
   // A page the user went on to is left alone.
   if (retry_address_.empty() || !same_document(page_address(view_.get()), retry_address_)) {
     stop_retries();
