@@ -92,10 +92,13 @@ class ServiceUnreachable(E2ETestCase):
         finally:
             self.site.start_again()
 
-        # Loopback coming back changes no network availability: the page's timer brings it back.
+        # Loopback coming back changes no network availability: the page's timer brings it back, by the
+        # page's own try: it asks the address first and loads it only once it answers.
         self.site.wait_for_page_load("/darslar", 45)
         self.assertEqual(len(lines_with(program, "Cannot load")), 1)
         self.assertLess(window.colour_share(background), 0.1, "the offline page is gone")
+        asked = [entry["fetch_dest"] for entry in self.site.requests() if entry["path"] == "/darslar"]
+        self.assertEqual(asked[:2], ["empty", "document"], "the page's own try, then the load")
 
 
 class UntrustedCertificateServer:

@@ -126,6 +126,7 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             "referer": self.headers.get("Referer"),
             "user_agent": self.headers.get("User-Agent"),
             "accept_language": self.headers.get("Accept-Language"),
+            "fetch_dest": self.headers.get("Sec-Fetch-Dest"),
             "peer": self.client_address[0],
             "body": body[:MAX_RECORDED_BODY].decode("utf-8", "replace"),
         })

@@ -2268,13 +2268,13 @@ TEST_F(WebViewLayer, TheOfflinePageTriesWhenInternetReachabilityReturnsAndHoldsA
   // The network is still gone, or only a local network is there (a virtual adapter): nothing.
   testing::raise_connectivity(NLM_CONNECTIVITY_DISCONNECTED);
   testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_LOCALNETWORK);
-  pump_for(std::chrono::milliseconds(kReachabilitySettle) + 500ms);
+  pump_for(std::chrono::milliseconds(kNetworkSettle) + 500ms);
   EXPECT_EQ(tries(), 0u);
 
   // The internet appears and goes again within a moment, as adapters that come and go report: nothing.
   testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_INTERNET);
   testing::raise_connectivity(NLM_CONNECTIVITY_IPV4_LOCALNETWORK);
-  pump_for(std::chrono::milliseconds(kReachabilitySettle) + 500ms);
+  pump_for(std::chrono::milliseconds(kNetworkSettle) + 500ms);
   EXPECT_EQ(tries(), 0u);
 
   // It appears and holds, with more reports of other adapters meanwhile: one try, the page's own, once
@@ -2286,7 +2286,7 @@ TEST_F(WebViewLayer, TheOfflinePageTriesWhenInternetReachabilityReturnsAndHoldsA
   ASSERT_TRUE(pump_until([&] { return tries() == 1u; }));
   EXPECT_EQ(fake_state()["executed"][0], shell::kUnreachableRetryScript);
   EXPECT_EQ(fake_state()["navigations"].size(), 2u) << "the page loads its address itself, once it answers";
-  pump_for(std::chrono::milliseconds(kReachabilitySettle) + 500ms);
+  pump_for(std::chrono::milliseconds(kNetworkSettle) + 500ms);
   EXPECT_EQ(tries(), 1u) << "further reports of the same reachability change nothing";
 
   // The page's try loads the address, and that load works: no more listening.

@@ -469,21 +469,16 @@ TEST(NetworkReturn, OnlyInternetReachabilityThatAppearsWhereItWasAbsentCounts) {
   }
 
   // A run of reports as the system sends them: only the changes from absent to present count.
-  const auto as = [](int flags) { return static_cast<NLM_CONNECTIVITY>(flags); };
-  ReachabilityReturn unknown;
-  EXPECT_FALSE(unknown.report(as(NLM_CONNECTIVITY_IPV4_LOCALNETWORK)));
-  EXPECT_TRUE(unknown.report(as(NLM_CONNECTIVITY_IPV4_INTERNET))) << "it appeared";
-  EXPECT_FALSE(unknown.report(as(NLM_CONNECTIVITY_IPV4_INTERNET | NLM_CONNECTIVITY_IPV6_LOCALNETWORK)))
+  const auto reaches = [](int flags) { return reaches_internet(static_cast<NLM_CONNECTIVITY>(flags)); };
+  NetworkReturn unknown;
+  EXPECT_FALSE(unknown.report(reaches(NLM_CONNECTIVITY_IPV4_LOCALNETWORK)));
+  EXPECT_TRUE(unknown.report(reaches(NLM_CONNECTIVITY_IPV4_INTERNET))) << "it appeared";
+  EXPECT_FALSE(unknown.report(reaches(NLM_CONNECTIVITY_IPV4_INTERNET | NLM_CONNECTIVITY_IPV6_LOCALNETWORK)))
       << "a VPN coming up beside it changes nothing";
-  EXPECT_FALSE(unknown.report(as(NLM_CONNECTIVITY_IPV6_INTERNET))) << "still reachable";
-  EXPECT_FALSE(unknown.report(as(NLM_CONNECTIVITY_DISCONNECTED)));
+  EXPECT_FALSE(unknown.report(reaches(NLM_CONNECTIVITY_IPV6_INTERNET))) << "still reachable";
+  EXPECT_FALSE(unknown.report(reaches(NLM_CONNECTIVITY_DISCONNECTED)));
   EXPECT_FALSE(unknown.reaching());
-  EXPECT_TRUE(unknown.report(as(NLM_CONNECTIVITY_IPV4_INTERNET))) << "back again";
-  // A watch that began with the internet there hears no return from a report of the same.
-  ReachabilityReturn reaching(true);
-  EXPECT_FALSE(reaching.report(as(NLM_CONNECTIVITY_IPV4_INTERNET)));
-  ReachabilityReturn absent(false);
-  EXPECT_TRUE(absent.report(as(NLM_CONNECTIVITY_IPV4_INTERNET)));
+  EXPECT_TRUE(unknown.report(reaches(NLM_CONNECTIVITY_IPV4_INTERNET))) << "back again";
 }
 
 // The system's own manager, as this test executable links it: registering and unregistering works, or

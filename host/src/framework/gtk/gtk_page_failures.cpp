@@ -59,7 +59,8 @@ PageFailureWatch::PageFailureWatch(WebKitWebView* view, std::string start_addres
     : view_(view),
       start_address_(std::move(start_address)),
       on_web_process_gone_(std::move(gone_hook)),
-      on_load_failed_(std::move(failed_hook)) {
+      on_load_failed_(std::move(failed_hook)),
+      stand_in_(view) {
   g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
   // Certificate errors fail the load, whatever else changes the profile: no exception is ever added.
   webkit_website_data_manager_set_tls_errors_policy(webkit_web_view_get_website_data_manager(view_),
@@ -67,16 +68,9 @@ PageFailureWatch::PageFailureWatch(WebKitWebView* view, std::string start_addres
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  monitor_ = g_network_monitor_get_default();
-  if (monitor_ != nullptr) {
-    network_handler_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);
-  }
 }
 
 PageFailureWatch::~PageFailureWatch() {
-  stop_retries();
-  if (network_handler_ != 0) g_signal_handler_disconnect(monitor_, network_handler_);
   if (view_ != nullptr) {
     g_signal_handlers_disconnect_by_data(view_, this);
     g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
@@ -123,70 +117,26 @@ gboolean PageFailureWatch::on_tls_errors(WebKitWebView*, const char* uri, GTlsCe
 
 bool PageFailureWatch::failed(LoadFailure failure) {
   if (!on_load_failed_ || failure.address.empty()) return false;
-  failure.page_shown = !retry_address_.empty();
+  failure.page_shown = stand_in_.trying();
   const RecoveryPlan recovery = on_load_failed_(failure);
   if (recovery.action == RecoveryPlan::Action::engine_default) return false;
   apply(recovery, failure.address);
   return true;
 }
 
-void PageFailureWatch::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
-  auto* self = static_cast<PageFailureWatch*>(data);
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  const bool shown_page = self->shown_page_committing_ && self->retry_address_ == current_address(view);
-  self->shown_page_committing_ = false;
-  if (!shown_page) self->stop_retries();  // a page of the service (or any other) loaded
-}
-
-void PageFailureWatch::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
-  auto* self = static_cast<PageFailureWatch*>(data);
-  if (available && self->retry_when_online_) self->retry_now();
-}
-
-gboolean PageFailureWatch::on_retry_timer(gpointer data) {
-  static_cast<PageFailureWatch*>(data)->retry_now();
-  return G_SOURCE_CONTINUE;
-}
-
-void PageFailureWatch::apply(const RecoveryPlan& recovery, const std::string& address) {
+void PageFailureWatch::apply(const RecoveryPlan& plan, const std::string& address) {
   if (view_ == nullptr) return;
-  switch (recovery.action) {
+  switch (plan.action) {
     case RecoveryPlan::Action::engine_default:
       return;
     case RecoveryPlan::Action::reload:
+      stand_in_.end();  // the reload is for the network
       webkit_web_view_reload(view_);
       return;
     case RecoveryPlan::Action::show_page:
-      break;
+      stand_in_.show(plan, address);
+      return;
   }
-  stop_retries();
-  shown_page_committing_ = true;
-  // Shown for the failed address, which stays the page's address: a reload or a link to "" asks for
-  // that page again.
-  webkit_web_view_load_alternate_html(view_, recovery.html.c_str(), address.c_str(), address.c_str());
-  if (!recovery.retry_every && !recovery.retry_when_online) return;
-  retry_address_ = address;
-  retry_when_online_ = recovery.retry_when_online;
-  if (recovery.retry_every && recovery.retry_every->count() > 0) {
-    retry_timer_ = g_timeout_add(static_cast<guint>(recovery.retry_every->count()), &on_retry_timer, this);
-  }
-}
-
-void PageFailureWatch::stop_retries() {
-  if (retry_timer_ != 0) g_source_remove(retry_timer_);
-  retry_timer_ = 0;
-  retry_address_.clear();
-  retry_when_online_ = false;
-}
-
-void PageFailureWatch::retry_now() {
-  // A load on its way (the user's, or the previous retry) is left to finish; a page the user went on to
-  // is left alone.
-  if (view_ == nullptr || retry_address_.empty() || webkit_web_view_is_loading(view_) ||
-      current_address(view_) != retry_address_) {
-    return;
-  }
-  webkit_web_view_load_uri(view_, retry_address_.c_str());
 }
 
 }  // namespace qv::framework::gtk

@@ -25,27 +25,6 @@ namespace qv::framework::win32 {
   return (static_cast<int>(connectivity) & kInternet) != 0;
 }
 
-// Internet reachability that appears where it was absent. The manager reports every change of every
-// adapter (a VPN coming up, a virtual adapter), most of which change nothing for the service.
-class ReachabilityReturn {
- public:
-  // `reaching`: whether the internet was reachable when the watch began; nullopt: unknown, taken as not.
-  explicit ReachabilityReturn(std::optional<bool> reaching = std::nullopt) : reaching_(reaching.value_or(false)) {}
-  // A report; true when the internet became reachable with it.
-  [[nodiscard]] bool report(NLM_CONNECTIVITY connectivity) {
-    const bool was = std::exchange(reaching_, reaches_internet(connectivity));
-    return reaching_ && !was;
-  }
-  [[nodiscard]] bool reaching() const { return reaching_; }
-
- private:
-  bool reaching_;
-};
-
-// How long reachability must hold after it appeared before it counts: adapters that come and go report
-// several changes within a moment.
-inline constexpr std::chrono::milliseconds kReachabilitySettle{2000};
-
 class ConnectivityWatch {
  public:
   using OnChange = std::function<void(NLM_CONNECTIVITY)>;

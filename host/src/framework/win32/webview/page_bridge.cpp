@@ -59,7 +59,7 @@ struct ViewBridge {
   url::Url window_address;
   PageCallSink page_call_sink;
   SchemeHandler content;
-  std::weak_ptr<PageFailureWatch> recovery;
+  std::weak_ptr<StandInPage> stand_in;
   // The number of the document the view shows, renewed when a new one starts loading.
   std::shared_ptr<std::uint64_t> document;
 };
@@ -139,10 +139,10 @@ HRESULT on_resource_requested(const ViewBridge& state, ICoreWebView2* view,
     refuse(state.answering, args, 500, uri.error());
     return S_OK;
   }
-  if (auto recovery = state.recovery.lock()) {
+  if (auto stand_in = state.stand_in.lock()) {
     COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
     if (FAILED(args->get_ResourceContext(&context))) context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
-    if (auto page = recovery->answer(*uri, context)) {
+    if (auto page = stand_in->answer(*uri, context)) {
       answer_now(state.answering, args, *page);
       return S_OK;
     }
@@ -240,7 +240,7 @@ InitScript page_bridge_script(const WindowOptions& options, const backend::Windo
 tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Environment>& environment,
                                                    const ComPtr<ICoreWebView2>& view, const WindowOptions& options,
                                                    const backend::WindowServices& services,
-                                                   std::weak_ptr<PageFailureWatch> recovery) {
+                                                   std::weak_ptr<StandInPage> stand_in) {
   auto last_resort = make_resource_response(environment.get(), plain_text_response(500, ""));
   if (!last_resort) return tl::unexpected("cannot prepare the answer of last resort: " + last_resort.error());
   auto state = std::make_shared<const ViewBridge>(ViewBridge{
@@ -249,7 +249,7 @@ tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Env
       .window_address = options.address,
       .page_call_sink = services.page_call_sink,
       .content = services.content,
-      .recovery = std::move(recovery),
+      .stand_in = std::move(stand_in),
       .document = std::make_shared<std::uint64_t>(new_document_number()),
   });
   if (auto filtered = filter_own_hosts(view); !filtered) return filtered;

@@ -13,7 +13,7 @@
 #include "framework/platform.hpp"
 #include "framework/window/native_window.hpp"
 #include "framework/win32/webview/com_ptr.hpp"
-#include "framework/win32/webview/page_failures.hpp"
+#include "framework/win32/webview/stand_in_page.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
 #include "framework/window/window_options.hpp"
 
@@ -24,10 +24,10 @@ namespace qv::framework::win32::webview {
 
 // Registers the two hosts' request filters and the handlers of both transports on `view`. The
 // handlers keep what they need; answers that arrive after the view has closed go nowhere. Requests
-// go to `recovery` first, which may be serving a built-in page for the failed address.
+// go to `stand_in` first, which may be serving its page for the failed address.
 [[nodiscard]] tl::expected<void, std::string> attach_page_bridge(
     const com::ComPtr<webview2::ICoreWebView2Environment>& environment, const com::ComPtr<webview2::ICoreWebView2>& view,
-    const WindowOptions& options, const backend::WindowServices& services, std::weak_ptr<PageFailureWatch> recovery);
+    const WindowOptions& options, const backend::WindowServices& services, std::weak_ptr<StandInPage> stand_in);
 
 // Hands a window event to the page's event system (as data) when the view shows local content; a
 // remote page gets nothing.

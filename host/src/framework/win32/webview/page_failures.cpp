@@ -50,15 +50,6 @@ ProcessFailure classify_process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
   return {.effect = ProcessFailure::Effect::none, .reason = end};
 }
 
-std::wstring exact_address_filter(std::string_view address) {
-  std::string pattern;
-  for (const char c : without_fragment(address)) {
-    if (c == '*' || c == '?' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  return base::utf8_to_utf16_lossy(pattern);
-}
-
 // ---- The watch -----------------------------------------------------------------------------------
 
 PageFailureWatch::PageFailureWatch(ComPtr<ICoreWebView2> view, std::string start_address,
@@ -68,6 +59,7 @@ PageFailureWatch::PageFailureWatch(ComPtr<ICoreWebView2> view, std::string start
       start_address_(std::move(start_address)),
       on_web_process_gone_(std::move(gone_hook)),
       on_load_failed_(std::move(failed_hook)),
+      stand_in_(StandInPage::make(view_)),
       clock_(clock ? std::move(clock) : Clock(&UnresponsiveClock::now)),
       end_renderer_(std::move(end_renderer)) {}
 
@@ -80,36 +72,6 @@ tl::expected<std::shared_ptr<PageFailureWatch>, std::string> PageFailureWatch::a
   watch->watch_certificate_errors();
   watch->watch_downloads();
   return watch;
-}
-
-// Only while a shown page that asks for it is shown: nothing of it on the way to the first page. Made
-// once the runtime's event that showed the page is over: the system's manager is not to be started
-// inside it.
-void PageFailureWatch::watch_connectivity_soon() {
-  std::weak_ptr<PageFailureWatch> weak = weak_from_this();
-  after_event([weak] {
-    auto self = weak.lock();
-    if (!self || !self->retry_when_online_ || self->connectivity_) return;
-    self->connectivity_ = ConnectivityWatch::start([weak](NLM_CONNECTIVITY connectivity) {
-      if (auto alive = weak.lock()) alive->on_connectivity(connectivity);
-    });
-    if (self->connectivity_) self->reachability_ = ReachabilityReturn(self->connectivity_->reaching_at_start());
-  });
-}
-
-void PageFailureWatch::on_connectivity(NLM_CONNECTIVITY connectivity) {
-  if (!retry_when_online_ || retry_address_.empty()) return;
-  if (!reachability_.report(connectivity)) {
-    if (!reachability_.reaching()) settling_.reset();  // gone again before it settled
-    return;
-  }
-  std::weak_ptr<PageFailureWatch> weak = weak_from_this();
-  settling_ = LoopTimer::start(kReachabilitySettle, [weak] {
-    auto self = weak.lock();
-    if (!self) return;
-    auto settled = std::move(self->settling_);  // once
-    if (self->reachability_.reaching()) self->retry_now();
-  });
 }
 
 // The handlers live as long as the web view; they must not keep the watch (which holds the view).
@@ -200,8 +162,7 @@ void PageFailureWatch::on_download_starting(ICoreWebView2DownloadStartingEventAr
 }
 
 PageFailureWatch::~PageFailureWatch() {
-  stop_retries();  // unregistered from the network's events with the window at the latest
-  disarm();
+  stand_in_->end();  // its tries end with the view
   if (downloads_) downloads_->remove_DownloadStarting(download_token_);
   if (certificates_) certificates_->remove_ServerCertificateErrorDetected(certificate_token_);
   if (!listening_) return;
@@ -215,6 +176,7 @@ void PageFailureWatch::on_navigation_starting(ICoreWebView2NavigationStartingEve
   LPWSTR uri = nullptr;
   if (FAILED(args->get_NavigationId(&id)) || FAILED(args->get_Uri(&uri))) return;
   loads_[id] = {.address = take_string(uri), .became_download = false};  // a redirect's hop keeps the id
+  stand_in_->load_started();
   // A load whose completion never came (replaced before it began) must not stay forever; the ids grow.
   if (loads_.size() > kLoadsFollowed) loads_.erase(loads_.begin());
 }
@@ -232,6 +194,7 @@ void PageFailureWatch::on_navigation_completed(ICoreWebView2NavigationCompletedE
   if (address.empty()) address = page_address(view_.get());
   BOOL success = FALSE;
   reloaded_busy_page_.reset();  // a renderer that completes a load, even a failed one, is alive
+  stand_in_->load_ended();
   if (FAILED(args->get_IsSuccess(&success))) return;
   if (success != FALSE) unresponsive_.answered();  // a page that loaded works
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
@@ -245,10 +208,8 @@ void PageFailureWatch::on_navigation_completed(ICoreWebView2NavigationCompletedE
   }
   const auto kind = failed_load_kind(success != FALSE, status, http_status, load.became_download);
   if (!kind) {
-    if (success == FALSE) return;  // the server's own answer: the retries go on while it is shown
-    // The built-in page itself loading keeps its retries; any other page ends them.
-    if (std::exchange(served_page_loading_, false) && same_document(address, retry_address_)) return;
-    stop_retries();
+    if (success == FALSE) return;  // the server's own answer: the tries go on while the page is shown
+    stand_in_->page_loaded(address);
     return;
   }
   load_failed({.kind = *kind,
@@ -279,8 +240,8 @@ void PageFailureWatch::load_failed(LoadFailure failure) {
   if (!on_load_failed_ || failure.address.empty()) return;
   // Already on its way for this document (a certificate error reported twice), or the built-in page's
   // own load failed: asking again would only load it again, without end.
-  if (armed_address_ && same_document(failure.address, *armed_address_)) return;
-  failure.page_shown = !retry_address_.empty();
+  if (stand_in_->waiting_for(failure.address)) return;
+  failure.page_shown = stand_in_->trying();
   const std::string address = failure.address;
   apply(on_load_failed_(failure), address);
 }
@@ -302,7 +263,7 @@ void PageFailureWatch::on_process_failed(ICoreWebView2ProcessFailedEventArgs* ar
       if (unresponsive_.report(clock_())) page_gone(failure.reason);
       return;
     case ProcessFailure::Effect::browser_gone:
-      stop_retries();
+      stand_in_->end();
       reloaded_busy_page_.reset();
       if (!browser_exit_handled_) {
         base::write_line(base::Stream::err,
@@ -342,115 +303,18 @@ void PageFailureWatch::expect_reload_of_busy_page() {
   });
 }
 
-void PageFailureWatch::apply(const RecoveryPlan& recovery, const std::string& address) {
-  switch (recovery.action) {
+void PageFailureWatch::apply(const RecoveryPlan& plan, const std::string& address) {
+  switch (plan.action) {
     case RecoveryPlan::Action::engine_default:
       return;
     case RecoveryPlan::Action::reload:
-      stop_retries();
-      disarm();  // the reload is for the network
+      stand_in_->end();  // the reload is for the network
       view_->Reload();
       return;
     case RecoveryPlan::Action::show_page:
-      break;
+      stand_in_->show(plan, address);
+      return;
   }
-  auto connectivity = std::move(connectivity_);  // kept while the page is shown again: no new registration
-  const ReachabilityReturn reachability = reachability_;
-  stop_retries();
-  if (!arm(address, recovery.html)) return;
-  if (const HRESULT navigated = view_->Navigate(base::utf8_to_utf16_lossy(address).c_str()); FAILED(navigated)) {
-    disarm();
-    base::write_line(base::Stream::err, "cannot show the error page for " + std::string(without_fragment(address)) +
-                                            ": " + base::os_error_text(navigated));
-    return;
-  }
-  retry_script_ = recovery.retry_script;
-  if (recovery.retry_every && recovery.retry_every->count() > 0) {
-    std::weak_ptr<PageFailureWatch> weak = weak_from_this();
-    retry_timer_ = LoopTimer::start(*recovery.retry_every, [weak] {
-      if (auto alive = weak.lock()) alive->retry_now();
-    });
-    if (retry_timer_) retry_address_ = address;
-  }
-  if (recovery.retry_when_online) {
-    retry_address_ = address;
-    retry_when_online_ = true;
-    if (connectivity) {
-      connectivity_ = std::move(connectivity);
-      reachability_ = reachability;
-    } else {
-      watch_connectivity_soon();
-    }
-  }
-}
-
-bool PageFailureWatch::arm(const std::string& address, std::string html) {
-  disarm();
-  std::wstring filter = exact_address_filter(address);
-  if (const HRESULT added =
-          view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
-      FAILED(added)) {
-    base::write_line(base::Stream::err, "cannot serve the error page for " + std::string(without_fragment(address)) +
-                                            ": " + base::os_error_text(added));
-    return false;
-  }
-  armed_address_ = address;
-  armed_html_ = std::move(html);
-  armed_filter_ = std::move(filter);
-  return true;
-}
-
-void PageFailureWatch::disarm() {
-  if (!armed_address_) return;
-  view_->RemoveWebResourceRequestedFilter(armed_filter_.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
-  armed_address_.reset();
-  armed_html_.clear();
-  armed_filter_.clear();
-}
-
-std::optional<SchemeResponse> PageFailureWatch::answer(std::string_view uri,
-                                                        COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
-  if (!armed_address_ || context != COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT ||
-      !same_document(uri, *armed_address_)) {
-    return std::nullopt;
-  }
-  SchemeResponse page{.status = 200,
-                      .content_type = "text/html; charset=utf-8",
-                      .headers = {{"Cache-Control", "no-store"}},
-                      .body = std::move(armed_html_)};
-  // Once: the page's own retry button and any reload ask the network again.
-  disarm();
-  served_page_loading_ = true;
-  return page;
-}
-
-void PageFailureWatch::stop_retries() {
-  retry_timer_.reset();
-  settling_.reset();
-  retry_address_.clear();
-  retry_script_.clear();
-  retry_when_online_ = false;
-  connectivity_.reset();  // unregistered as soon as no page waits for the network
-}
-
-void PageFailureWatch::retry_now() {
-  // A page the user went on to is left alone.
-  if (retry_address_.empty() || !same_document(page_address(view_.get()), retry_address_)) {
-    stop_retries();
-    return;
-  }
-  if (!retry_script_.empty()) {
-    // The page asks its address and loads it only once it answers; a try that fails leaves the page
-    // shown, with its timer still running.
-    auto discard = Handler<ICoreWebView2ExecuteScriptCompletedHandler>::make([](HRESULT, LPCWSTR) { return S_OK; });
-    view_->ExecuteScript(base::utf8_to_utf16_lossy(retry_script_).c_str(), discard.get());
-    return;
-  }
-  // One try per page shown: a try that fails shows the page again, with its own next try.
-  retry_timer_.reset();
-  disarm();  // the try goes to the network, not to the page still waiting to be served
-  served_page_loading_ = false;
-  view_->Navigate(base::utf8_to_utf16_lossy(retry_address_).c_str());
 }
 
 }  // namespace qv::framework::win32::webview

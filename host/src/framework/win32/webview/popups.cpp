@@ -228,7 +228,7 @@ void Popups::Popup::scripts_added(tl::expected<void, std::string> added) {
   options.address = address_;
   options.on_web_process_gone = {};  // the window's crash rule counts the window's own page only
   auto recovery = PageFailureWatch::attach(view_, options, owner->setup_.services.clock);
-  auto bridged = recovery ? attach_page_bridge(environment_, view_, options, owner->setup_.services, *recovery)
+  auto bridged = recovery ? attach_page_bridge(environment_, view_, options, owner->setup_.services, (*recovery)->stand_in())
                           : tl::expected<void, std::string>(tl::unexpected(recovery.error()));
   if (!bridged) {
     say_refused(address_, bridged.error());

@@ -258,7 +258,7 @@ tl::expected<std::unique_ptr<BrowserParts>, std::string> WindowBrowser::set_up(w
       [environment = parts->environment] { webview::end_renderer_processes(environment); });
   if (!recovery) return tl::unexpected(recovery.error());
   parts->recovery = std::move(*recovery);
-  if (auto attached = webview::attach_page_bridge(parts->environment, web_view, options_, services_, parts->recovery);
+  if (auto attached = webview::attach_page_bridge(parts->environment, web_view, options_, services_, parts->recovery->stand_in());
       !attached) {
     return tl::unexpected(attached.error());
   }

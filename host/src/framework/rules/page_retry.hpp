@@ -1,0 +1,53 @@
+#pragma once
+// How a page shown in place of one that could not be loaded tries that page's address again, the same
+// on every backend: on its timer, when the network comes back and has held for a moment, and at the
+// learner's button (the page's own script). Pure rules; the backends carry them out.
+
+#include <chrono>
+#include <string_view>
+
+namespace qv::framework {
+
+// What a try does now.
+enum class RetryStep {
+  stop,        // the page no longer stands in for the address (the learner went on): no more tries
+  wait,        // a load is on its way (the learner's, or the previous try): this try is left out
+  run_script,  // the shown page asks the address itself and loads it only once it answers
+  load,        // the address is loaded again outright
+};
+
+struct RetryState {
+  std::string_view retry_address;  // the address the shown page stands in for; empty: no page is shown
+  std::string_view page_address;   // the address the view shows now
+  bool has_script = false;         // the shown page was given a try of its own
+  bool page_committed = false;     // the shown page's document is in the view (so its script is too)
+  bool loading = false;            // a top-level load of the view is on its way
+};
+
+// A page that never reached the view leaves nothing to run a script in, whatever address the view
+// still reports: the address is loaded outright. Once it is in the view, the learner may have gone on.
+[[nodiscard]] RetryStep next_try(const RetryState& state);
+
+// Internet reachability that appears where it was absent. The system reports every change of every
+// adapter (a VPN coming up, a virtual adapter), most of which change nothing for the service.
+class NetworkReturn {
+ public:
+  // `reaching`: whether the internet was reachable when the watch began; unknown counts as not.
+  explicit NetworkReturn(bool reaching = false) : reaching_(reaching) {}
+  // A report; true when the internet became reachable with it.
+  [[nodiscard]] bool report(bool reaching) {
+    const bool was = reaching_;
+    reaching_ = reaching;
+    return reaching_ && !was;
+  }
+  [[nodiscard]] bool reaching() const { return reaching_; }
+
+ private:
+  bool reaching_;
+};
+
+// How long reachability must hold after it appeared before a try is made: adapters that come and go
+// report several changes within a moment, and a try into a network still settling fails.
+inline constexpr std::chrono::milliseconds kNetworkSettle{2000};
+
+}  // namespace qv::framework
