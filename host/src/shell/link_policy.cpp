@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "framework/rules/navigation_gate.hpp"
+#include "url/host.hpp"
 
 namespace qv::shell {
 
@@ -32,7 +32,7 @@ std::string hand_off_failure_line(std::string_view failure_label, std::string_vi
 
 bool is_service_host(std::string_view hostname, std::string_view service_domain) {
   // The same rule stops outside loads before they are sent; it must never differ from this one.
-  return framework::host_within_domain(hostname, service_domain);
+  return url::host_within_domain(hostname, service_domain);
 }
 
 std::string restore_wrapped_address(std::string_view after_prefix) {

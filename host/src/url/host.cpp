@@ -98,4 +98,10 @@ tl::expected<HostType, ParseError> append_host(std::string& out, std::string_vie
   return finish_domain(out, start, input);
 }
 
+bool host_within_domain(std::string_view host, std::string_view domain) {
+  if (host.empty() || domain.empty()) return false;
+  if (host == domain) return true;
+  return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+}
+
 }  // namespace qv::url

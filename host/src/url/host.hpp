@@ -15,6 +15,11 @@ namespace qv::url {
 // `special` is whether the URL's scheme is special (non-special URLs get opaque hosts).
 [[nodiscard]] tl::expected<HostType, ParseError> append_host(std::string& out, std::string_view input, bool special);
 
+// True when `host` (serialised, as a parsed URL gives it) is `domain` or one of its sub-domains: the match
+// is on a label boundary, so "notqorvelan.uz" is not within "qorvelan.uz". An empty host or domain never
+// matches.
+[[nodiscard]] bool host_within_domain(std::string_view host, std::string_view domain);
+
 [[nodiscard]] constexpr bool is_forbidden_host_code_point(char c) noexcept {
   switch (c) {
     case '\0': case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':

@@ -1,5 +1,6 @@
 #include "framework/rules/navigation_gate.hpp"
 
+#include "url/host.hpp"
 #include "url/percent_encode.hpp"
 #include "url/url.hpp"
 
@@ -16,12 +17,6 @@ bool is_unreserved(char c) {
 
 }  // namespace
 
-bool host_within_domain(std::string_view host, std::string_view domain) {
-  if (host.empty() || domain.empty()) return false;
-  if (host == domain) return true;
-  return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
-}
-
 bool may_load_top_level_document(const OutgoingRequest& request) {
   if (request.fetch_destination) return *request.fetch_destination == "document";
   return request.document_request;
@@ -33,7 +28,7 @@ bool stop_before_sending(const OutgoingRequest& request, std::string_view home_d
   if (!address) return true;  // nothing is proved about an address that cannot be read
   const std::string_view scheme = address->scheme();
   if (scheme != "http" && scheme != "https") return false;
-  return !host_within_domain(address->hostname(), home_domain);
+  return !url::host_within_domain(address->hostname(), home_domain);
 }
 
 std::string stopped_load_address(std::string_view address) {

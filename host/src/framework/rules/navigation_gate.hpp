@@ -23,10 +23,6 @@ struct OutgoingRequest {
   bool document_request = false;
 };
 
-// True when `host` is `domain` or one of its sub-domains (a label boundary); an empty host or domain
-// never matches.
-[[nodiscard]] bool host_within_domain(std::string_view host, std::string_view domain);
-
 // True when the request may load a top-level document. The engine names the destination of every
 // request to a trustworthy address; for the others it says only that a document is requested, so a
 // frame's document there counts too (it is an outside page requested over plain http, which a secure

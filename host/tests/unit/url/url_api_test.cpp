@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "url/host.hpp"
 #include "url/url.hpp"
 #include "url/url_check.hpp"
 
@@ -137,6 +138,26 @@ TEST(UrlParse, IllFormedUtf8BecomesReplacementCharacter) {
   EXPECT_EQ(url->pathname(), "/%EF%BF%BD%EF%BF%BD");
   EXPECT_EQ(url->search(), "?%EF%BF%BD");
   EXPECT_EQ(url->hash(), "#%F0%9F%98%80");
+}
+
+TEST(HostWithinDomain, MatchesTheDomainAndItsSubDomainsOnALabelBoundaryOnly) {
+  struct Case {
+    std::string_view host;
+    std::string_view domain;
+    bool within;
+  } const cases[] = {
+      {"qorvelan.uz", "qorvelan.uz", true},
+      {"dars.qorvelan.uz", "qorvelan.uz", true},
+      {"a.b.qorvelan.uz", "qorvelan.uz", true},
+      {"notqorvelan.uz", "qorvelan.uz", false},
+      {"qorvelan.uz.example.com", "qorvelan.uz", false},
+      {".qorvelan.uz", "qorvelan.uz", true},  // as the parser would never give it, still on a boundary
+      {"qorvelan.u", "qorvelan.uz", false},
+      {"uz", "qorvelan.uz", false},
+      {"", "qorvelan.uz", false},
+      {"qorvelan.uz", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qv::url::host_within_domain(c.host, c.domain), c.within) << c.host;
 }
 
 }  // namespace
