@@ -1461,6 +1461,23 @@ TEST_F(WebViewLayer, TheProgramsPolicyReloadsOnceThenServesTheStoppedPageAsTheFa
   EXPECT_TRUE(calls().empty());
 }
 
+// Raises NavigationStarting for `uri` and returns its load's number.
+unsigned long long fake_load_starts(const std::string& uri) {
+  const json started = fake_hook_event("qv_fake_runtime_navigation_starting", uri);
+  EXPECT_TRUE(started.is_object()) << "no NavigationStarting handler";
+  return started.is_object() ? started["id"].get<unsigned long long>() : 0;
+}
+
+bool fake_load_completes(unsigned long long id, bool success, int status = 0, int http_status = 0) {
+  auto raise = fake_export<bool (*)(unsigned long long, bool, int, int)>("qv_fake_runtime_navigation_completed");
+  return raise != nullptr && raise(id, success, status, http_status);
+}
+
+json fake_certificate_error(const std::string& uri, int status) {
+  auto raise = fake_export<const char* (*)(const char*, int)>("qv_fake_runtime_certificate_error");
+  return raise != nullptr ? json::parse(raise(uri.c_str(), status)) : json();
+}
+
 TEST_F(WebViewLayer, AShownPageTriesItsAddressAgainOnceOnTheTimerWhileItIsStillShown) {
   auto answer = std::make_shared<RecoveryPlan>(RecoveryPlan{.action = RecoveryPlan::Action::show_page,
                                                             .html = "<p>Xizmat topilmadi</p>",
@@ -1483,9 +1500,11 @@ TEST_F(WebViewLayer, AShownPageTriesItsAddressAgainOnceOnTheTimerWhileItIsStillS
   pump_for(500ms);
   EXPECT_EQ(fake_state()["navigations"].size(), 3u) << "one try per page shown; only a failed try shows it again";
 
-  // Served, then the user goes elsewhere before the timer: the page they went to is left alone.
+  // Served and on screen, then the user goes elsewhere before the timer: the page they went to is left
+  // alone.
   ASSERT_TRUE(crash());
   EXPECT_EQ(fake_exchange(fake_request(document_request(kServiceAddress)))["response"]["body"], answer->html);
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), true));
   fake_set_source("https://qorvelan.uz/boshqa");
   pump_for(500ms);
   EXPECT_EQ(fake_state()["navigations"].size(), 4u);
@@ -1500,22 +1519,6 @@ TEST_F(WebViewLayer, AShownPageTriesItsAddressAgainOnceOnTheTimerWhileItIsStillS
 
 // ---- A top-level load fails ------------------------------------------------------------------------
 
-// Raises NavigationStarting for `uri` and returns its load's number.
-unsigned long long fake_load_starts(const std::string& uri) {
-  const json started = fake_hook_event("qv_fake_runtime_navigation_starting", uri);
-  EXPECT_TRUE(started.is_object()) << "no NavigationStarting handler";
-  return started.is_object() ? started["id"].get<unsigned long long>() : 0;
-}
-
-bool fake_load_completes(unsigned long long id, bool success, int status = 0, int http_status = 0) {
-  auto raise = fake_export<bool (*)(unsigned long long, bool, int, int)>("qv_fake_runtime_navigation_completed");
-  return raise != nullptr && raise(id, success, status, http_status);
-}
-
-json fake_certificate_error(const std::string& uri, int status) {
-  auto raise = fake_export<const char* (*)(const char*, int)>("qv_fake_runtime_certificate_error");
-  return raise != nullptr ? json::parse(raise(uri.c_str(), status)) : json();
-}
 
 TEST_F(WebViewLayer, AFailedLoadReachesTheHookWithItsKindAndTheAddressItAskedFor) {
   auto heard = std::make_shared<std::vector<LoadFailure>>();
@@ -2323,6 +2326,7 @@ TEST_F(WebViewLayer, WithoutANetworkListManagerTheOfflinePageStillRetriesOnItsTi
   ASSERT_EQ(fake_state()["navigations"].size(), 2u);
   EXPECT_EQ(fake_exchange(fake_request(document_request(kServiceAddress)))["response"]["body"],
             shell::page_unreachable_html(LoadFailureKind::network));
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), true)) << "the offline page on screen";
   ASSERT_TRUE(pump_until([] { return fake_state()["executed"].size() == 1u; }, 5s)) << "the timer's try";
   EXPECT_EQ(testing::network_list().created, 1);
   EXPECT_EQ(testing::network_list().advised, 0);
