@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/utf8_codec.hpp"
+
 #include <set>
 #include <string>
 
@@ -61,6 +63,32 @@ TEST(SafeDownloadName, ShowsTheExtensionItHas) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(safe_download_name(c.suggested), c.expected) << c.suggested;
+  }
+}
+
+// Each range of characters a name loses, at both of its ends, against the visible characters just
+// outside it: a bound one off either way fails here.
+TEST(SafeDownloadName, EveryRangeItRemovesEndsWhereItShould) {
+  enum class Fate { removed, kept, replaced };
+  struct Case {
+    char32_t code_point;
+    Fate fate;
+  } const cases[] = {
+      {0x007F, Fate::replaced}, {0x0080, Fate::removed}, {0x009F, Fate::removed}, {0x00A0, Fate::kept},  // C1
+      {0x200A, Fate::kept}, {0x200B, Fate::removed}, {0x200F, Fate::removed}, {0x2010, Fate::kept},    // zero width, marks
+      {0x2029, Fate::replaced}, {0x202A, Fate::removed}, {0x202E, Fate::removed}, {0x202F, Fate::kept},  // embeddings, overrides
+      {0x205F, Fate::kept}, {0x2060, Fate::removed}, {0x2064, Fate::removed},                          // joiner, invisible operators
+      {0x2066, Fate::removed}, {0x2069, Fate::removed},                                                // isolates
+      {0x061B, Fate::kept}, {0x061C, Fate::removed}, {0x061D, Fate::kept},                             // Arabic letter mark
+      {0xFEFE, Fate::kept}, {0xFEFF, Fate::removed},                                                   // byte-order mark
+  };
+  for (const Case& c : cases) {
+    std::string character;
+    base::utf8::append(character, c.code_point);
+    const std::string expected = c.fate == Fate::removed ? "ab.txt"
+                                 : c.fate == Fate::kept  ? "a" + character + "b.txt"
+                                                         : "a_b.txt";
+    EXPECT_EQ(safe_download_name("a" + character + "b.txt"), expected) << std::hex << "U+" << static_cast<int>(c.code_point);
   }
 }
 
