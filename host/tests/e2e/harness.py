@@ -543,13 +543,27 @@ class Window:
         self._xdotool("key", *keys)
 
 
+def _with_host_names(hosts, folder, command):
+    """`command` in a mount namespace of its own whose /etc/hosts also names `hosts` (name -> address):
+    names that lead to this machine's loopback without being loopback names to the engine. The namespace
+    needs root, as the README's test command runs; the command keeps its process (unshare and sh exec)."""
+    if os.geteuid() != 0:
+        raise RuntimeError("host names of the test's own need root (a mount namespace for /etc/hosts)")
+    table = Path(folder) / "hosts"
+    table.write_text(Path("/etc/hosts").read_text()
+                     + "".join(f"{address} {name}\n" for name, address in hosts.items()))
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+            'mount --bind "$0" /etc/hosts && exec "$@"', str(table), *command]
+
+
 class Program:
     """The program under test, started with a fresh profile on the test display.
 
     stdout / stderr: "file" (captured), "closed" (the descriptor is closed before exec) or
     "broken-pipe" (a pipe whose reading end is already closed)."""
 
-    def __init__(self, session, executable, args=(), stdout="file", stderr="file", home=None, extra_env=None):
+    def __init__(self, session, executable, args=(), stdout="file", stderr="file", home=None, extra_env=None,
+                 hosts=None):
         self._session = session
         self.executable = executable
         # A given home folder carries the profile over from an earlier run.
@@ -586,10 +600,13 @@ class Program:
                 self._pipe_ends.append(write_end)
             else:
                 raise ValueError(f"unknown stream mode {mode!r}")
+        command = [executable, *args]
+        if hosts:
+            command = _with_host_names(hosts, self.home, command)
         self.started_at = time.monotonic()
         try:
             self.proc = subprocess.Popen(
-                [executable, *args], env=env, cwd=self.home, stdin=subprocess.DEVNULL,
+                command, env=env, cwd=self.home, stdin=subprocess.DEVNULL,
                 stdout=streams[1], stderr=streams[2], start_new_session=True,
                 preexec_fn=functools.partial(_child_setup, close_fds))
         finally:
@@ -734,8 +751,8 @@ class E2ETestCase(unittest.TestCase):
                 self._save_evidence(error, msg)
                 raise
 
-    def start_program(self, args=(), stdout="file", stderr="file", executable=None, home=None, env=None):
-        program = Program(self, executable or Config.program, args, stdout, stderr, home, env)
+    def start_program(self, args=(), stdout="file", stderr="file", executable=None, home=None, env=None, hosts=None):
+        program = Program(self, executable or Config.program, args, stdout, stderr, home, env, hosts)
         self._programs.append(program)
         self.addCleanup(program.stop)
         return program

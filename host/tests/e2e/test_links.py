@@ -55,14 +55,15 @@ class HandOffCase(E2ETestCase):
 
     timeout = 90
 
-    def start_on_links_page(self, page=PAGE):
-        """The program on `page` (the links page by default), with the recorder as its default browser.
-        Returns the program, its window and the page's load report (element boxes)."""
+    def start_on_links_page(self, page=PAGE, hosts=None):
+        """The program on `page` (the links page by default), with the recorder as its default browser
+        (and `hosts`, name -> address, as host names of its own). Returns the program, its window and the
+        page's load report (element boxes)."""
         # Short: the engine's sandbox puts sockets under it, and socket paths are limited to 108 bytes.
         home = Path(tempfile.mkdtemp(prefix="home-", dir=self.run_dir))
         self.record = install_recorder(home)
         self.site.open_next(page)
-        program = self.start_program(home=home)
+        program = self.start_program(home=home, hosts=hosts)
         window = program.wait_for_viewable_window(30)
         report = self.site.wait_for_page_load(page, 30)
         program.wait_for_line(f"[Qorvelan] Navigation to: http://{SERVICE_HOST}{page}", 10)
@@ -196,14 +197,18 @@ class ExternalLinks(HandOffCase):
 class RecordingServer:
     """A second loopback host standing for the world outside the service: records every request."""
 
-    def __init__(self, address="127.0.0.1"):
+    def __init__(self, address="127.0.0.1", name=None):
+        """Listens on `address`; pages reach it as `name` when given (a name of the program's own hosts)."""
         self.requests = []
+        self.fetch_destinations = []  # the engine's Sec-Fetch-Dest of each request (None: none sent)
         recorded = self.requests
+        destinations = self.fetch_destinations
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def handle_one(self):
                 length = int(self.headers.get("Content-Length") or 0)
                 recorded.append((self.command, self.path, self.headers.get("Cookie"), self.rfile.read(length)))
+                destinations.append(self.headers.get("Sec-Fetch-Dest"))
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html; charset=utf-8")
                 self.end_headers()
@@ -215,7 +220,7 @@ class RecordingServer:
                 pass
 
         self.server = http.server.ThreadingHTTPServer((address, 0), Handler)
-        self.base = f"http://{address}:{self.server.server_address[1]}"
+        self.base = f"http://{name or address}:{self.server.server_address[1]}"
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def close(self):

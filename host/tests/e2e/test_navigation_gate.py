@@ -4,8 +4,6 @@ that the URL Standard allows, a redirect while the page rewrites its own address
 opens, and a page the engine may move to another process. Each time the other host hears nothing from
 the program, not even a request, and the default browser gets the address."""
 
-import socket
-import unittest
 import urllib.parse
 
 import harness
@@ -23,11 +21,13 @@ def quoted(text):
 class HostileRoads(test_links.HandOffCase):
     timeout = 120
 
-    def start_on_trap_page(self, outside_address="127.0.0.1"):
-        self.outside = test_links.RecordingServer(outside_address)
+    def start_on_trap_page(self, outside_name=None):
+        """The trap page with a recording outside host on loopback, reached by `outside_name` when given
+        (a host name of the program's own) or else as 127.0.0.1."""
+        self.outside = test_links.RecordingServer("127.0.0.1", outside_name)
         self.addCleanup(self.outside.close)
         self.page = f"{PAGE}?tashqi={self.outside.base}"
-        return self.start_on_links_page(self.page)
+        return self.start_on_links_page(self.page, {outside_name: "127.0.0.1"} if outside_name else None)
 
     def assert_handed_off_unsent(self, program, address):
         """The default browser got `address` (and only it), the hook wrote its lines, and the other host
@@ -93,27 +93,19 @@ class HostileRoads(test_links.HandOffCase):
 
     def test_plain_http_to_another_machine_is_stopped_though_the_engine_names_no_destination(self):
         """The engine sends no Sec-Fetch-Dest to an address that is not potentially trustworthy (plain
-        http to a host other than this machine's loopback), so a top-level load and a frame's cannot be
-        told apart before the request: both are stopped. Only the top-level one is handed on."""
-        address = non_loopback_address()
-        if address is None:
-            raise unittest.SkipTest("this machine has no address outside its loopback")
-        program, window, report = self.start_on_trap_page(address)
+        http to a host name other than the machine's own loopback names), so a top-level load and a frame's
+        cannot be told apart before the request: both are stopped. Only the top-level one is handed on.
+        The outside host is a name of the test's own for this machine's loopback, so nothing leaves it."""
+        program, window, report = self.start_on_trap_page("tashqi-mashina.sinov")
         window.click_element(report, "ramka")
         window.click_element(report, "foiz")
         self.assert_handed_off_unsent(program, f"{self.outside.base}/foiz?x=%")
         self.assertEqual(self.handed_off(), [], "the frame's address is not handed on")
-
-
-def non_loopback_address():
-    """This machine's own IPv4 address on its way out, if it has one (a UDP socket sends nothing)."""
-    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
-        try:
-            probe.connect(("192.0.2.1", 9))
-        except OSError:
-            return None
-        address = probe.getsockname()[0]
-    return None if address.startswith("127.") or address == "0.0.0.0" else address
+        # The road under test: a picture from that host is sent, and without a destination.
+        window.click_element(report, "rasm")
+        wait_until(lambda: self.outside.requests, 10, "the picture's request")
+        self.assertEqual([(r[0], r[1]) for r in self.outside.requests], [("GET", "/rasm.png")])
+        self.assertEqual(self.outside.fetch_destinations, [None], "the engine named no destination")
 
 
 if __name__ == "__main__":
