@@ -5,6 +5,7 @@ import collections
 import json
 import os
 import signal
+from pathlib import Path
 
 import harness
 from harness import E2ETestCase, wait_until
@@ -89,7 +90,10 @@ class ConcurrentPageCalls(E2ETestCase):
     def test_every_call_of_concurrent_batches_across_reloads_is_answered_once(self):
         rounds, batch, reloads = 4, 250, 4
         self.site.open_next(f"/bosim?rounds={rounds}&batch={batch}&reloads={reloads}&calls=every&inflight=1")
-        program = self.start_program()
+        # Every reply is checked on its way to the engine: it must be made in the message's own context.
+        probe = self.run_dir / "reply-probe.txt"
+        preload = Path(harness.Config.program).parent / "qv_reply_context_probe.so"
+        program = self.start_program(env={"LD_PRELOAD": str(preload), "QV_REPLY_PROBE": str(probe)})
         program.wait_for_viewable_window(30)
         wait_until(self.done, 120, "the last document's report that it is done", interval=0.5)
 
@@ -102,6 +106,8 @@ class ConcurrentPageCalls(E2ETestCase):
             self.assertEqual(self.assert_answered_once(tallies, rounds, batch, f"load {n}"), rounds)
         self.assertIsNone(program.proc.poll())
         self.assertNotIn("web content process", program.stderr())
+        probe_lines = probe.read_text().splitlines() if probe.exists() else []
+        self.assertEqual(probe_lines, ["reply"], "no reply made outside the message's own script context")
 
     @harness.timeout(150)
     def test_calls_in_flight_when_the_web_process_is_killed_leave_the_reloaded_page_answered_once(self):
