@@ -16,13 +16,15 @@
 #include "shell/notification_policy.hpp"
 #include "shell/page_notifications.hpp"
 #include "shell/recovery_policy.hpp"
+#include "shell/window_words.hpp"
 #include "url/url.hpp"
 
 namespace qv::shell {
 
 namespace {
 
-// The user's own profile (sign-in kept across runs), their language, and the engine's arguments.
+// The user's own profile (sign-in kept across runs), their language, the engine's arguments, and the
+// names downloads carry.
 framework::WebViewEnvironment main_window_environment(std::string_view identifier) {
   auto folders = desktop::profile_folders_from_environment(identifier);
   if (!folders) fail_start("failed to build window: " + folders.error());
@@ -31,6 +33,7 @@ framework::WebViewEnvironment main_window_environment(std::string_view identifie
       .cache_folder = std::move(folders->cache),
       .browser_arguments = desktop::browser_arguments({.autoplay = true, .proxy = std::nullopt}),
       .language = desktop::user_ui_locale_name(),
+      .download_naming = download_naming(),
   };
 }
 
@@ -80,6 +83,7 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
       .on_page_notification = &show_page_notification,
       .home_domain = std::string(definition::service_domain()),
       .environment = main_window_environment(app.context().identity.identifier),
+      .words = window_words(),
   };
   auto built = framework::build_window(app, std::move(options));
   if (!built) fail_start("failed to build window: " + built.error());

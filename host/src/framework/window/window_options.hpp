@@ -9,6 +9,7 @@
 
 #include "framework/window/geometry.hpp"
 #include "framework/window/hooks.hpp"
+#include "framework/window/window_words.hpp"
 #include "url/url.hpp"
 
 namespace qv::framework {
@@ -19,13 +20,14 @@ struct InitScript {
 };
 
 // The web engine's surroundings, decided by the program: where the profile lives, the language pages
-// are asked for, and the engine's extra command-line arguments (Windows engine only). On Linux one
-// profile serves the process: the first window's environment decides it.
+// are asked for, the engine's extra command-line arguments (Windows engine only) and how downloaded
+// files are named. On Linux one profile serves the process: the first window's environment decides it.
 struct WebViewEnvironment {
   std::string data_folder;        // required; created with its parents when the window is built
   std::string cache_folder;       // empty: the engine keeps caches inside the data folder
   std::string browser_arguments;  // empty: none
   std::string language;           // a locale name such as "uz-UZ"; empty: the engine's default
+  DownloadNaming download_naming;
 };
 
 struct WindowOptions {
@@ -60,8 +62,9 @@ struct WindowOptions {
   // empty: every load is judged by on_navigation alone.
   std::string home_domain;
 
-  // ---- its engine
+  // ---- its engine and its own words
   WebViewEnvironment environment;
+  WindowWords words;  // its popups show the same
 };
 
 }  // namespace qv::framework
