@@ -253,7 +253,8 @@ TEST(BrowserFailureDialog, SaysTheProgramsWordsAndTheSystemsReasonAndOffersToTry
   EXPECT_EQ(browser_failure_text(words, reason), dialog.instruction + L"\n\n" + dialog.content);
 
   // Words beyond ASCII reach the dialog whole.
-  EXPECT_EQ(browser_failure_dialog({.title = "Хатолик"}, reason).title, L"\u0425\u0430\u0442\u043E\u043B\u0438\u043A");
+  EXPECT_EQ(browser_failure_dialog({.title = "Хатолик"}, reason).title,
+            L"\u0425\u0430\u0442\u043E\u043B\u0438\u043A");
 }
 
 TEST(TaskbarIdentity, AnIdentityTheSystemWouldNotTakeIsRefusedAndTheLoopStartsAllTheSame) {
