@@ -7,6 +7,7 @@
 #include "definition/service_settings.hpp"
 #include "desktop/webview_environment.hpp"
 #include "framework/window/window_builder.hpp"
+#include "framework/window/window_options.hpp"
 #include "shell/download_notice.hpp"
 #include "shell/fatal.hpp"
 #include "shell/link_policy.hpp"
@@ -15,13 +16,15 @@
 #include "shell/notification_policy.hpp"
 #include "shell/page_notifications.hpp"
 #include "shell/recovery_policy.hpp"
+#include "shell/window_words.hpp"
 #include "url/url.hpp"
 
 namespace qv::shell {
 
 namespace {
 
-// The user's own profile (sign-in kept across runs), their language, and the engine's arguments.
+// The user's own profile (sign-in kept across runs), their language, the engine's arguments, and the
+// names downloads carry.
 framework::WebViewEnvironment main_window_environment(std::string_view identifier) {
   auto folders = desktop::profile_folders_from_environment(identifier);
   if (!folders) fail_start("failed to build window: " + folders.error());
@@ -30,6 +33,7 @@ framework::WebViewEnvironment main_window_environment(std::string_view identifie
       .cache_folder = std::move(folders->cache),
       .browser_arguments = desktop::browser_arguments({.autoplay = true, .proxy = std::nullopt}),
       .language = desktop::user_ui_locale_name(),
+      .download_naming = download_naming(),
   };
 }
 
@@ -47,38 +51,41 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
                "': " + url::describe(address.error()));
   }
 
-  auto built = framework::WindowBuilder(app, std::string(kMainWindowLabel), std::move(*address))
-                   .initialization_script(std::string(link_page_script()), /*top_frame_only=*/true)
-                   .title(std::string(kMainWindowTitle))
-                   .inner_size(1200.0, 800.0)
-                   .min_inner_size(800.0, 600.0)
-                   .resizable(true)
-                   .fullscreen(false)
-                   .visible(false)
-                   .center()
-                   .on_navigation([](const url::Url& target) {
-                     SystemLinkEnv env;
-                     return decide_navigation(target, definition::service_domain(), env);
-                   })
-                   .on_new_window([](const url::Url& target) {
-                     SystemLinkEnv env;
-                     return decide_new_window(target, definition::service_domain(), env);
-                   })
-                   .on_notification_permission([](const url::Url& origin) {
-                     return may_notify(origin, definition::service_domain());
-                   })
-                   .on_web_process_gone([policy = std::make_shared<WebProcessCrashPolicy>()](
-                                            const framework::WebProcessGone& gone) {
-                     return carry_out(decide_web_process_gone(gone, *policy, RecoveryClock::now()));
-                   })
-                   .on_load_failed([](const framework::LoadFailure& failure) {
-                     return carry_out(decide_load_failure(failure));
-                   })
-                   .on_download_ended(&tell_download_ended)
-                   .on_page_notification(&show_page_notification)
-                   .environment(main_window_environment(app.context().identity.identifier))
-                   .home_domain(std::string(definition::service_domain()))
-                   .build();
+  framework::WindowOptions options{
+      .label = std::string(kMainWindowLabel),
+      .address = std::move(*address),
+      .init_scripts = {{.source = std::string(link_page_script()), .top_frame_only = true}},
+      .title = std::string(kMainWindowTitle),
+      .inner_size = {.width = 1200.0, .height = 800.0},
+      .limits = {.min = framework::LogicalSize{.width = 800.0, .height = 600.0}},
+      .resizable = true,
+      .fullscreen = false,
+      .visible = false,  // the start-up shows it, at once or after the auto-start delay
+      .centred = true,
+      .on_navigation =
+          [](const url::Url& target) {
+            SystemLinkEnv env;
+            return decide_navigation(target, definition::service_domain(), env);
+          },
+      .on_new_window =
+          [](const url::Url& target) {
+            SystemLinkEnv env;
+            return decide_new_window(target, definition::service_domain(), env);
+          },
+      .on_notification_permission =
+          [](const url::Url& origin) { return may_notify(origin, definition::service_domain()); },
+      .on_web_process_gone =
+          [policy = std::make_shared<WebProcessCrashPolicy>()](const framework::WebProcessGone& gone) {
+            return carry_out(decide_web_process_gone(gone, *policy, RecoveryClock::now()));
+          },
+      .on_load_failed = [](const framework::LoadFailure& failure) { return carry_out(decide_load_failure(failure)); },
+      .on_download_ended = &tell_download_ended,
+      .on_page_notification = &show_page_notification,
+      .home_domain = std::string(definition::service_domain()),
+      .environment = main_window_environment(app.context().identity.identifier),
+      .words = window_words(),
+  };
+  auto built = framework::build_window(app, std::move(options));
   if (!built) fail_start("failed to build window: " + built.error());
   return std::move(*built);
 }

@@ -231,21 +231,30 @@ TEST(UserInterfaceLanguage, IsTheLocaleNameOfTheUsersLanguage) {
             PRIMARYLANGID(::GetUserDefaultUILanguage()));
 }
 
-TEST(BrowserFailureDialog, SaysWhyInTheLearnersLanguageAndOffersToTryAgainFirst) {
+TEST(BrowserFailureDialog, SaysTheProgramsWordsAndTheSystemsReasonAndOffersToTryAgainFirst) {
+  const BrowserFailureWords words{.title = "Sarlavha",
+                                  .instruction = "Ko'rsatma.",
+                                  .reason_label = "Nega: ",
+                                  .try_again = "Yana",
+                                  .close = "Bas"};
   const std::string reason = "cannot create the web view environment: Access denied. (os error -2147024891)";
-  const ErrorDialog dialog = browser_failure_dialog(reason);
-  EXPECT_EQ(dialog.title, L"Xatolik");
-  EXPECT_EQ(dialog.instruction, L"Xizmat oynasini ochib bo'lmadi.");
-  EXPECT_EQ(dialog.content, L"Sabab: " + base::utf8_to_utf16_lossy(reason)) << "the system's text, as it came";
+  const ErrorDialog dialog = browser_failure_dialog(words, reason);
+  EXPECT_EQ(dialog.title, L"Sarlavha");
+  EXPECT_EQ(dialog.instruction, L"Ko'rsatma.");
+  EXPECT_EQ(dialog.content, L"Nega: " + base::utf8_to_utf16_lossy(reason)) << "the system's text, as it came";
   EXPECT_FALSE(dialog.links) << "a reason is no markup";
   ASSERT_EQ(dialog.buttons.size(), 2u);
   EXPECT_EQ(dialog.buttons[0].id, kTryAgainButton);
-  EXPECT_EQ(dialog.buttons[0].text, L"Qayta urinish");
+  EXPECT_EQ(dialog.buttons[0].text, L"Yana");
   EXPECT_EQ(dialog.buttons[1].id, kCloseButton);
-  EXPECT_EQ(dialog.buttons[1].text, L"Yopish");
+  EXPECT_EQ(dialog.buttons[1].text, L"Bas");
   EXPECT_EQ(dialog.default_button, kTryAgainButton);
   // The window without a browser draws the same words.
-  EXPECT_EQ(browser_failure_text(reason), dialog.instruction + L"\n\n" + dialog.content);
+  EXPECT_EQ(browser_failure_text(words, reason), dialog.instruction + L"\n\n" + dialog.content);
+
+  // Words beyond ASCII reach the dialog whole.
+  EXPECT_EQ(browser_failure_dialog({.title = "Хатолик"}, reason).title,
+            L"\u0425\u0430\u0442\u043E\u043B\u0438\u043A");
 }
 
 TEST(TaskbarIdentity, AnIdentityTheSystemWouldNotTakeIsRefusedAndTheLoopStartsAllTheSame) {

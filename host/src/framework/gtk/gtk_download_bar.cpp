@@ -10,7 +10,7 @@ namespace qv::framework::gtk {
 
 namespace {
 
-constexpr const char* kCancelLabel = "Bekor qilish";  // "cancel"
+constexpr const char* kCancelLabelKey = "qv-download-bar-cancel";
 
 // One download's row; lives as long as its widget.
 struct Row {
@@ -73,8 +73,9 @@ void on_row_destroyed(GtkWidget*, gpointer data) {
 
 }  // namespace
 
-GtkWidget* download_bar_new() {
+GtkWidget* download_bar_new(const DownloadBarWords& words) {
   GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  g_object_set_data_full(G_OBJECT(bar), kCancelLabelKey, g_strdup(words.cancel.c_str()), g_free);
   gtk_style_context_add_class(gtk_widget_get_style_context(bar), "background");
   GtkWidget* separator = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
   gtk_widget_show(separator);
@@ -102,7 +103,8 @@ void add_to_download_bar(GtkWidget* bar, WebKitDownload* download, const std::st
   gtk_widget_set_valign(GTK_WIDGET(row->progress), GTK_ALIGN_CENTER);
   // A screen reader names the progress by the file it is for.
   atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(row->progress)), name.c_str());
-  GtkWidget* button = gtk_button_new_with_label(kCancelLabel);
+  GtkWidget* button =
+      gtk_button_new_with_label(static_cast<const char*>(g_object_get_data(G_OBJECT(bar), kCancelLabelKey)));
 
   gtk_box_pack_start(GTK_BOX(row->widget), label, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(row->widget), GTK_WIDGET(row->progress), TRUE, TRUE, 0);

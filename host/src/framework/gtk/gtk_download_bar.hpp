@@ -8,10 +8,12 @@
 #include <functional>
 #include <string>
 
+#include "framework/window/window_words.hpp"
+
 namespace qv::framework::gtk {
 
-// A new, hidden bar, owned by the container it is put in.
-[[nodiscard]] GtkWidget* download_bar_new();
+// A new, hidden bar whose rows say `words`, owned by the container it is put in.
+[[nodiscard]] GtkWidget* download_bar_new(const DownloadBarWords& words);
 
 // Shows `download`, arriving as `name`, in `bar` until it ends; `cancel` runs when the learner presses
 // its cancel button.

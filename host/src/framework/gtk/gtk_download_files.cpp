@@ -112,15 +112,16 @@ bool remove_left_over(const std::string& path, const KeptFiles& kept) {
   return gone;
 }
 
-void clean_left_overs(const std::string& folder, const KeptFiles& kept) {
+void clean_left_overs(const std::string& folder, std::string_view partial_suffix, const KeptFiles& kept) {
   kept.forget_missing();
+  if (partial_suffix.empty()) return;  // it would name every file in the folder
   DIR* directory = ::opendir(folder.c_str());
   if (directory == nullptr) return;
   std::set<std::string> partials;
   while (const dirent* entry = ::readdir(directory)) {
     std::string_view name = entry->d_name;
     if (name.ends_with(kEnginePartialSuffix)) name.remove_suffix(kEnginePartialSuffix.size());
-    if (name.size() > kPartialSuffix.size() && name.ends_with(kPartialSuffix)) {
+    if (name.size() > partial_suffix.size() && name.ends_with(partial_suffix)) {
       partials.insert(join(folder, std::string(name)));
     }
   }

@@ -1,10 +1,11 @@
 #pragma once
-// The files of downloads on disk: a file still arriving carries the temporary suffix and is held by the
+// The files of downloads on disk: a file still arriving carries the partial suffix and is held by the
 // process writing it; one nobody holds was left by a program that ended early and may go. A complete
 // file that could not take its name is listed in the profile, so that cleaning never takes it.
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
@@ -46,9 +47,9 @@ bool remove_left_over(const std::string& path, const KeptFiles& kept);
 // Removes the engine's data file beside the partial file at `path`.
 void remove_engine_file(const std::string& path);
 
-// Removes every partial file in `folder` (and the engine's data beside it) that no process holds and
-// that is not kept.
-void clean_left_overs(const std::string& folder, const KeptFiles& kept);
+// Removes every partial file in `folder` (a name ending in `partial_suffix`, with more before it), and
+// the engine's data beside it, that no process holds and that is not kept.
+void clean_left_overs(const std::string& folder, std::string_view partial_suffix, const KeptFiles& kept);
 
 // Moves the complete file `from` to `folder`/`name`, replacing nothing: where that name was taken
 // meanwhile (by another program), the next name `taken` says is free. Returns the final path.

@@ -42,11 +42,19 @@ struct DownloadState {
   bool learner_cancelled = false;  // from the download bar
 };
 
-// Where complete files that could not take their name are listed; set with the web context.
-std::optional<KeptFiles>& kept_files() {
-  static std::optional<KeptFiles> kept;
-  return kept;
+// How this process saves downloads; set with the web context.
+struct SavedDownloads {
+  DownloadNaming naming;
+  KeptFiles kept;  // where complete files that could not take their name are listed
+};
+
+std::optional<SavedDownloads>& saved() {
+  static std::optional<SavedDownloads> saved;
+  return saved;
 }
+
+// Where the file that is to be `final_path` is written while it arrives.
+std::string partial_path(const std::string& final_path) { return final_path + saved()->naming.partial_suffix; }
 
 // Final paths of downloads still arriving in this process: two at once never get the same name.
 std::set<std::string>& reserved_paths() {
@@ -69,12 +77,10 @@ std::string download_folder() {
 bool name_taken(const std::string& folder, const std::string& name) {
   const std::string path = join(folder, name);
   if (reserved_paths().count(path) != 0 || exists(path)) return true;
-  return !remove_left_over(path + std::string(kPartialSuffix), *kept_files());
+  return !remove_left_over(partial_path(path), saved()->kept);
 }
 
-std::string partial_path(const DownloadState& state) {
-  return join(state.folder, state.name) + std::string(kPartialSuffix);
-}
+std::string partial_path(const DownloadState& state) { return partial_path(join(state.folder, state.name)); }
 
 void release(const DownloadState& state) { reserved_paths().erase(join(state.folder, state.name)); }
 
@@ -87,8 +93,9 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
   auto* state = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), kStateKey));
   if (state == nullptr) return FALSE;
   state->folder = download_folder();
-  const auto name = first_free_name(safe_download_name(suggested != nullptr ? suggested : ""),
-                                    [&](const std::string& candidate) { return name_taken(state->folder, candidate); });
+  const std::string safe = safe_download_name(suggested != nullptr ? suggested : "", saved()->naming.fallback_name);
+  const auto name =
+      first_free_name(safe, [&](const std::string& candidate) { return name_taken(state->folder, candidate); });
   if (!name) {
     state->failed = true;
     state->error = "every name for the file is taken";
@@ -139,7 +146,7 @@ DownloadEnd end_of(DownloadState& state) {
     end.outcome = Outcome::unnamed;
     end.path = partial_path(state);
     end.error = placed.error();
-    kept_files()->add(end.path);
+    saved()->kept.add(end.path);
   }
   const std::size_t slash = end.path.rfind('/');
   if (end.outcome == Outcome::complete) end.file_name = end.path.substr(slash + 1);
@@ -202,9 +209,11 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 
 }  // namespace
 
-void save_downloads_in_download_folder(WebKitWebContext* context, const std::string& data_folder) {
-  kept_files().emplace(data_folder + "/" + kKeptListName);
-  clean_left_overs(download_folder(), *kept_files());
+void save_downloads_in_download_folder(WebKitWebContext* context, const std::string& data_folder,
+                                       const DownloadNaming& naming) {
+  saved() = SavedDownloads{.naming = usable_download_naming(naming),
+                           .kept = KeptFiles(data_folder + "/" + kKeptListName)};
+  clean_left_overs(download_folder(), saved()->naming.partial_suffix, saved()->kept);
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
 }
 

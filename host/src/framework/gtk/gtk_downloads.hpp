@@ -9,13 +9,16 @@
 #include <string>
 
 #include "framework/window/hooks.hpp"
+#include "framework/window/window_words.hpp"
 
 namespace qv::framework::gtk {
 
-// Once per web context: every download of its views is saved as above. Partial files that a program
-// which ended early left in the download folder go first; the list of complete files that could not
-// take their name lives in `data_folder`.
-void save_downloads_in_download_folder(WebKitWebContext* context, const std::string& data_folder);
+// Once per web context: every download of its views is saved as above, named as `naming` says (made
+// usable first: rules/download_names.hpp). Partial files that a program which ended early left in the
+// download folder go first; the list of complete files that could not take their name lives in
+// `data_folder`.
+void save_downloads_in_download_folder(WebKitWebContext* context, const std::string& data_folder,
+                                       const DownloadNaming& naming);
 
 // Downloads started by `view`'s pages end in `hook` (kept with the view).
 void tell_downloads_to(WebKitWebView* view, DownloadEndedHook hook);

@@ -8,11 +8,6 @@ namespace qv::framework::gtk {
 namespace {
 
 constexpr const char* kBarKey = "qv-find-bar";
-constexpr const char* kPlaceholder = "Sahifadan qidirish";  // "find in the page"
-constexpr const char* kNotFound = "Topilmadi";               // "not found"
-constexpr const char* kPrevious = "Oldingi";
-constexpr const char* kNext = "Keyingi";
-constexpr const char* kClose = "Yopish";
 // More matches than this are shown as "1000+": counting them all could hold up a long page.
 constexpr guint kMaxMatches = 1000;
 
@@ -21,6 +16,7 @@ struct FindBar {
   GtkEntry* entry = nullptr;
   GtkLabel* count = nullptr;
   WebKitWebView* view = nullptr;
+  std::string not_found;  // shown in place of the count
   guint matches = 0;
   guint current = 0;  // 1-based; 0 while nothing is found
   int step = 0;       // what the engine's next answer is for: 0 a new search, 1 the next match, -1 the previous
@@ -32,7 +28,7 @@ WebKitFindController* finder(const FindBar& bar) { return webkit_web_view_get_fi
 
 void show_count(FindBar& bar) {
   if (bar.matches == 0) {
-    gtk_label_set_text(bar.count, gtk_entry_get_text_length(bar.entry) > 0 ? kNotFound : "");
+    gtk_label_set_text(bar.count, gtk_entry_get_text_length(bar.entry) > 0 ? bar.not_found.c_str() : "");
     return;
   }
   const std::string total = bar.matches > kMaxMatches ? std::to_string(kMaxMatches) + "+" : std::to_string(bar.matches);
@@ -133,10 +129,10 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   gtk_label_set_text(bar.count, "");
 }
 
-GtkWidget* icon_button(const char* icon, const char* name, GCallback clicked, FindBar* bar) {
+GtkWidget* icon_button(const char* icon, const std::string& name, GCallback clicked, FindBar* bar) {
   GtkWidget* button = gtk_button_new_from_icon_name(icon, GTK_ICON_SIZE_BUTTON);
-  gtk_widget_set_tooltip_text(button, name);
-  atk_object_set_name(gtk_widget_get_accessible(button), name);  // an icon alone names nothing
+  gtk_widget_set_tooltip_text(button, name.c_str());
+  atk_object_set_name(gtk_widget_get_accessible(button), name.c_str());  // an icon alone names nothing
   gtk_button_set_relief(GTK_BUTTON(button), GTK_RELIEF_NONE);
   g_signal_connect(button, "clicked", clicked, bar);
   return button;
@@ -150,28 +146,29 @@ void on_destroyed(GtkWidget*, gpointer data) {
 
 }  // namespace
 
-GtkWidget* find_bar_new(WebKitWebView* view) {
-  auto* bar = new FindBar{.view = view};
+GtkWidget* find_bar_new(WebKitWebView* view, const FindBarWords& words) {
+  auto* bar = new FindBar{.view = view, .not_found = words.not_found};
   GtkWidget* frame = gtk_frame_new(nullptr);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   gtk_style_context_add_class(gtk_widget_get_style_context(box), "background");
   g_object_set(box, "margin", 4, nullptr);
   bar->widget = frame;
   bar->entry = GTK_ENTRY(gtk_search_entry_new());
-  gtk_entry_set_placeholder_text(bar->entry, kPlaceholder);
-  atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(bar->entry)), kPlaceholder);
+  gtk_entry_set_placeholder_text(bar->entry, words.placeholder.c_str());
+  atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(bar->entry)), words.placeholder.c_str());
   gtk_entry_set_width_chars(bar->entry, 24);
   bar->count = GTK_LABEL(gtk_label_new(""));
   gtk_label_set_width_chars(bar->count, 9);
 
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(bar->entry), TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(bar->count), FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), icon_button("go-up-symbolic", kPrevious, G_CALLBACK(on_previous_clicked), bar),
+  gtk_box_pack_start(GTK_BOX(box), icon_button("go-up-symbolic", words.previous, G_CALLBACK(on_previous_clicked), bar),
                      FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), icon_button("go-down-symbolic", kNext, G_CALLBACK(on_next_clicked), bar), FALSE,
+  gtk_box_pack_start(GTK_BOX(box), icon_button("go-down-symbolic", words.next, G_CALLBACK(on_next_clicked), bar),
+                     FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box),
+                     icon_button("window-close-symbolic", words.close, G_CALLBACK(on_close_clicked), bar), FALSE,
                      FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), icon_button("window-close-symbolic", kClose, G_CALLBACK(on_close_clicked), bar),
-                     FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(frame), box);
   gtk_widget_show_all(box);
   gtk_widget_set_no_show_all(frame, TRUE);  // hidden until asked for

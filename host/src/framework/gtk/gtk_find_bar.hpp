@@ -6,10 +6,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "framework/window/window_words.hpp"
+
 namespace qv::framework::gtk {
 
-// A new, hidden bar for `view`, owned by the container it is put in.
-[[nodiscard]] GtkWidget* find_bar_new(WebKitWebView* view);
+// A new, hidden bar for `view` that says `words`, owned by the container it is put in.
+[[nodiscard]] GtkWidget* find_bar_new(WebKitWebView* view, const FindBarWords& words);
 
 // Shows the bar with the keyboard in its text, which is selected so typing replaces it.
 void open_find_bar(GtkWidget* bar);

@@ -109,7 +109,7 @@ GtkWidget* open_popup(WebKitWebView* opener, std::shared_ptr<const ViewPolicy> p
   page_notifications_go_with_opener(view, opener);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
-  gtk_container_add(GTK_CONTAINER(window), window_content(GTK_WINDOW(window), view));
+  gtk_container_add(GTK_CONTAINER(window), popup_window_content(GTK_WINDOW(window), view, opener));
   g_signal_connect(view, "ready-to-show", G_CALLBACK(on_popup_ready), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_popup_close), nullptr);
   g_signal_connect(view, "notify::title", G_CALLBACK(on_popup_title), nullptr);

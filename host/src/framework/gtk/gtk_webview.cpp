@@ -112,7 +112,7 @@ tl::expected<WebKitWebContext*, std::string> shared_web_context(const WebViewEnv
 
   webkit_web_context_set_sandbox_enabled(context, TRUE);
   enable_navigation_gate(context, home_domain);
-  save_downloads_in_download_folder(context, *data_dir);
+  save_downloads_in_download_folder(context, *data_dir, environment.download_naming);
   if (!environment.language.empty()) {
     const char* languages[] = {environment.language.c_str(), nullptr};
     webkit_web_context_set_preferred_languages(context, languages);

@@ -155,7 +155,7 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
   gtk_window_set_resizable(window, options.resizable ? TRUE : FALSE);
   set_window_icon(window, services.context->default_window_icon);
   if (options.centred) centre_on_primary_monitor(window, options);
-  gtk_container_add(GTK_CONTAINER(window), gtk::window_content(window, view));
+  gtk_container_add(GTK_CONTAINER(window), gtk::window_content(window, view, options.words));
 
   native->window = window;
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), native.get());

@@ -13,6 +13,8 @@ namespace qv::framework::gtk {
 
 namespace {
 
+constexpr const char* kWordsKey = "qv-window-words";
+
 struct Parts {
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
@@ -109,11 +111,14 @@ gboolean on_key_after(GtkWidget*, GdkEventKey* event, gpointer data) {
 
 }  // namespace
 
-GtkWidget* window_content(GtkWindow* window, WebKitWebView* view) {
-  auto* parts = new Parts{.window = window, .view = view, .find_bar = find_bar_new(view)};
+GtkWidget* window_content(GtkWindow* window, WebKitWebView* view, const WindowWords& words) {
+  // Kept with the view, for the popups its page opens.
+  g_object_set_data_full(G_OBJECT(view), kWordsKey, new WindowWords(words),
+                         [](gpointer data) { delete static_cast<WindowWords*>(data); });
+  auto* parts = new Parts{.window = window, .view = view, .find_bar = find_bar_new(view, words.find_bar)};
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(column), GTK_WIDGET(view), TRUE, TRUE, 0);
-  GtkWidget* downloads = download_bar_new();
+  GtkWidget* downloads = download_bar_new(words.download_bar);
   gtk_box_pack_start(GTK_BOX(column), downloads, FALSE, FALSE, 0);
   show_downloads_in(view, downloads);
 
@@ -133,6 +138,11 @@ GtkWidget* window_content(GtkWindow* window, WebKitWebView* view) {
                    }),
                    parts);
   return overlay;
+}
+
+GtkWidget* popup_window_content(GtkWindow* window, WebKitWebView* view, WebKitWebView* opener) {
+  const auto* words = static_cast<const WindowWords*>(g_object_get_data(G_OBJECT(opener), kWordsKey));
+  return window_content(window, view, words != nullptr ? *words : WindowWords{});
 }
 
 }  // namespace qv::framework::gtk

@@ -5,9 +5,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "framework/window/window_words.hpp"
+
 namespace qv::framework::gtk {
 
-// The widget to put in `window` in place of `view` alone.
-[[nodiscard]] GtkWidget* window_content(GtkWindow* window, WebKitWebView* view);
+// The widget to put in `window` in place of `view` alone, its bars saying `words`.
+[[nodiscard]] GtkWidget* window_content(GtkWindow* window, WebKitWebView* view, const WindowWords& words);
+
+// The same for a page's popup: its bars say what its opener's window says.
+[[nodiscard]] GtkWidget* popup_window_content(GtkWindow* window, WebKitWebView* view, WebKitWebView* opener);
 
 }  // namespace qv::framework::gtk

@@ -44,7 +44,7 @@ std::string_view cut_at_boundary(std::string_view text, std::size_t bytes) {
 
 }  // namespace
 
-std::string safe_download_name(std::string_view suggested) {
+std::string safe_download_name(std::string_view suggested, std::string_view fallback) {
   if (const std::size_t slash = suggested.find_last_of('/'); slash != std::string_view::npos) {
     suggested.remove_prefix(slash + 1);
   }
@@ -66,7 +66,7 @@ std::string safe_download_name(std::string_view suggested) {
   std::size_t end = name.size();
   while (end > begin && is_blank(name[end - 1])) --end;
   std::string_view trimmed = std::string_view(name).substr(begin, end - begin);
-  if (trimmed.empty()) return std::string(kFallbackDownloadName);
+  if (trimmed.empty()) return std::string(fallback);
   if (trimmed.size() <= kMaxNameBytes) return std::string(trimmed);
 
   const std::size_t dot = extension_start(trimmed);
@@ -74,6 +74,16 @@ std::string safe_download_name(std::string_view suggested) {
       dot != std::string_view::npos && trimmed.size() - dot <= kMaxKeptExtension ? trimmed.substr(dot) : "";
   const std::string_view stem = trimmed.substr(0, trimmed.size() - extension.size());
   return std::string(cut_at_boundary(stem, kMaxNameBytes - extension.size())) + std::string(extension);
+}
+
+DownloadNaming usable_download_naming(DownloadNaming naming) {
+  const DownloadNaming neutral;
+  const std::string_view suffix = naming.partial_suffix;
+  const bool dotted_name = suffix.size() > 1 && suffix.front() == '.' &&
+                           safe_download_name(suffix.substr(1), "") == suffix.substr(1);
+  if (!dotted_name) naming.partial_suffix = neutral.partial_suffix;
+  naming.fallback_name = safe_download_name(naming.fallback_name, neutral.fallback_name);
+  return naming;
 }
 
 std::string numbered_name(std::string_view name, int number) {

@@ -269,18 +269,18 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
             if (auto alive = weak.lock()) set_covering(*alive, covering);
           },
       .ask_to_try_again =
-          [weak](const std::string& reason) {
+          [weak, words = options.words.browser_failure](const std::string& reason) {
             // Owned by the window once the user sees it; at start-up it is still hidden.
             auto alive = weak.lock();
             HWND owner = alive && alive->hwnd != nullptr && ::IsWindowVisible(alive->hwnd) != FALSE ? alive->hwnd
                                                                                                    : nullptr;
-            return win32::webview::ask_to_try_again(owner, reason);
+            return win32::webview::ask_to_try_again(owner, words, reason);
           },
       .show_failure =
-          [weak](const std::string& reason) {
+          [weak, words = options.words.browser_failure](const std::string& reason) {
             auto alive = weak.lock();
             if (!alive || alive->hwnd == nullptr) return;
-            alive->failure = reason.empty() ? std::wstring() : win32::webview::browser_failure_text(reason);
+            alive->failure = reason.empty() ? std::wstring() : win32::webview::browser_failure_text(words, reason);
             ::InvalidateRect(alive->hwnd, nullptr, TRUE);
           },
   };

@@ -43,27 +43,31 @@ class DownloadFiles : public ::testing::Test {
 
 TEST_F(DownloadFiles, CleaningTakesOnlyWhatNobodyWritesOrKeeps) {
   // The engine writes beside the partial file, which it keeps empty until the download completes.
-  const PartialFileHold writing(write("arriving.pdf.yuklanmoqda", ""));
-  write("arriving.pdf.yuklanmoqda.wkdownload");
-  write("left-over.zip.yuklanmoqda", "");
-  write("left-over.zip.yuklanmoqda.wkdownload");
-  write("orphan.bin.yuklanmoqda.wkdownload");
-  kept().add(write("unnamed.txt.yuklanmoqda", "whole"));
+  const PartialFileHold writing(write("arriving.pdf.partial", ""));
+  write("arriving.pdf.partial.wkdownload");
+  write("left-over.zip.partial", "");
+  write("left-over.zip.partial.wkdownload");
+  write("orphan.bin.partial.wkdownload");
+  kept().add(write("unnamed.txt.partial", "whole"));
   write("hisobot.pdf");
-  write(".yuklanmoqda");  // only the suffix: not one of ours
-  clean_left_overs(folder_.string(), kept());
-  EXPECT_EQ(names(), (std::set<std::string>{"arriving.pdf.yuklanmoqda", "arriving.pdf.yuklanmoqda.wkdownload",
-                                            "unnamed.txt.yuklanmoqda", "hisobot.pdf", ".yuklanmoqda"}));
+  write("bilet.pdf.downloading");  // another suffix than the one given (the framework's default)
+  write(".partial");               // only the suffix: not one of ours
+  const std::set<std::string> stay{"arriving.pdf.partial", "arriving.pdf.partial.wkdownload", "unnamed.txt.partial",
+                                   "hisobot.pdf", "bilet.pdf.downloading", ".partial"};
+  clean_left_overs(folder_.string(), "", kept());
+  EXPECT_EQ(names().size(), stay.size() + 3) << "an empty suffix names no file";
+  clean_left_overs(folder_.string(), ".partial", kept());
+  EXPECT_EQ(names(), stay);
 }
 
 TEST_F(DownloadFiles, ALeftOverNeverTakesAName) {
-  const std::string left = write("bilet.pdf.yuklanmoqda", "");
-  write("bilet.pdf.yuklanmoqda.wkdownload");
+  const std::string left = write("bilet.pdf.partial", "");
+  write("bilet.pdf.partial.wkdownload");
   EXPECT_TRUE(remove_left_over(left, kept()));
   EXPECT_EQ(names(), std::set<std::string>{});
   EXPECT_TRUE(remove_left_over(left, kept())) << "a missing file leaves its name free";
 
-  const std::string held = write("bilet (1).pdf.yuklanmoqda");
+  const std::string held = write("bilet (1).pdf.partial");
   {
     const PartialFileHold writing(held);
     EXPECT_FALSE(remove_left_over(held, kept()));
@@ -73,7 +77,7 @@ TEST_F(DownloadFiles, ALeftOverNeverTakesAName) {
 }
 
 TEST_F(DownloadFiles, KeptFilesAreForgottenOnceGone) {
-  const std::string unnamed = write("unnamed.txt.yuklanmoqda");
+  const std::string unnamed = write("unnamed.txt.partial");
   kept().add(unnamed);
   kept().forget_missing();
   EXPECT_TRUE(kept().contains(unnamed));
@@ -84,7 +88,7 @@ TEST_F(DownloadFiles, KeptFilesAreForgottenOnceGone) {
 
 TEST_F(DownloadFiles, ACompleteFileReplacesNothing) {
   write("bilet.pdf", "someone else's");
-  const std::string partial = write("bilet.pdf.yuklanmoqda", "ours");
+  const std::string partial = write("bilet.pdf.partial", "ours");
   const auto placed = move_into_place(partial, folder_.string(), "bilet.pdf",
                                       [&](const std::string& name) { return fs::exists(folder_ / name); });
   ASSERT_TRUE(placed.has_value()) << placed.error();
@@ -96,7 +100,7 @@ TEST_F(DownloadFiles, ACompleteFileReplacesNothing) {
 }
 
 TEST_F(DownloadFiles, AFailedMoveSaysWhyAndLeavesTheData) {
-  const std::string partial = write("bilet.pdf.yuklanmoqda", "ours");
+  const std::string partial = write("bilet.pdf.partial", "ours");
   const auto placed = move_into_place(partial, (folder_ / "no-such-folder").string(), "bilet.pdf",
                                       [](const std::string&) { return false; });
   ASSERT_FALSE(placed.has_value());

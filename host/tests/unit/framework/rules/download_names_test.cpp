@@ -10,6 +10,9 @@
 namespace qv::framework {
 namespace {
 
+// What the program gives for a name that leaves nothing usable.
+const std::string kFallback = "nomsiz";
+
 TEST(SafeDownloadName, KeepsOneHarmlessFileName) {
   struct Case {
     std::string suggested;
@@ -23,17 +26,17 @@ TEST(SafeDownloadName, KeepsOneHarmlessFileName) {
       {"/etc/passwd", "passwd"},
       {"papka/ichida/fayl.zip", "fayl.zip"},
       {"..\\..\\win.ini", "_.._win.ini"},
-      {"..", std::string(kFallbackDownloadName)},
-      {".", std::string(kFallbackDownloadName)},
-      {"", std::string(kFallbackDownloadName)},
-      {"dir/", std::string(kFallbackDownloadName)},
+      {"..", kFallback},
+      {".", kFallback},
+      {"", kFallback},
+      {"dir/", kFallback},
       {"  bo'sh joy.txt  ", "bo'sh joy.txt"},
       {".yashirin", "yashirin"},
       {"qator\nbo'linishi\t.txt", "qator_bo'linishi_.txt"},
       {std::string("nol\0bayt.txt", 12), "nol_bayt.txt"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(safe_download_name(c.suggested), c.expected) << c.suggested;
+    EXPECT_EQ(safe_download_name(c.suggested, kFallback), c.expected) << c.suggested;
   }
 }
 
@@ -54,7 +57,7 @@ TEST(SafeDownloadName, ShowsTheExtensionItHas) {
       {"\u061Chujjat.pdf", "hujjat.pdf"},           // Arabic letter mark
       {"fayl\u2060.txt\uFEFF", "fayl.txt"},        // word joiner, byte-order mark
       {"\u200B.bashrc", "bashrc"},                  // a hidden file behind an invisible character
-      {"\u202E\u200B", std::string(kFallbackDownloadName)},
+      {"\u202E\u200B", kFallback},
       {"c1\u0085nazorat\u009B.txt", "c1nazorat.txt"},  // C1 controls (next line, CSI)
       {"qator\u2028ajratgich\u2029.txt", "qator_ajratgich_.txt"},
       {"bayt\xFF\xC3.txt", "bayt__.txt"},          // not UTF-8
@@ -62,7 +65,7 @@ TEST(SafeDownloadName, ShowsTheExtensionItHas) {
       {"عربي.pdf", "عربي.pdf"},                      // right-to-left letters themselves stay
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(safe_download_name(c.suggested), c.expected) << c.suggested;
+    EXPECT_EQ(safe_download_name(c.suggested, kFallback), c.expected) << c.suggested;
   }
 }
 
@@ -95,13 +98,46 @@ TEST(SafeDownloadName, EveryRangeItRemovesEndsWhereItShould) {
 TEST(SafeDownloadName, LongNamesAreCutOnACharacterBoundaryKeepingTheExtension) {
   std::string long_name;
   for (int i = 0; i < 150; ++i) long_name += "ш";  // two bytes each
-  const std::string cut = safe_download_name(long_name + ".pdf");
+  const std::string cut = safe_download_name(long_name + ".pdf", kFallback);
   EXPECT_LE(cut.size(), 200U);
   EXPECT_EQ(cut.substr(cut.size() - 4), ".pdf");
   EXPECT_EQ(cut.size() % 2, 0U) << "a character was split";
 
   const std::string huge_extension = "a." + std::string(300, 'x');
-  EXPECT_EQ(safe_download_name(huge_extension).size(), 200U);
+  EXPECT_EQ(safe_download_name(huge_extension, kFallback).size(), 200U);
+}
+
+TEST(UsableDownloadNaming, KeepsWhatThePartialFilesCleaningCanSafelyGoBy) {
+  const DownloadNaming neutral;
+  struct Case {
+    std::string partial_suffix;
+    std::string fallback_name;
+    DownloadNaming expected;
+  };
+  const Case cases[] = {
+      {".kelmoqda", "fayl", {".kelmoqda", "fayl"}},
+      {".qism.1", "hujjat.pdf", {".qism.1", "hujjat.pdf"}},
+      // The clean-up goes by the suffix alone: one that would match files of every kind is not used.
+      {"", "fayl", {neutral.partial_suffix, "fayl"}},
+      {".", "fayl", {neutral.partial_suffix, "fayl"}},
+      {"..", "fayl", {neutral.partial_suffix, "fayl"}},
+      {"kelmoqda", "fayl", {neutral.partial_suffix, "fayl"}},
+      {".kel/moqda", "fayl", {neutral.partial_suffix, "fayl"}},
+      {".kel\nmoqda", "fayl", {neutral.partial_suffix, "fayl"}},
+      {". kelmoqda", "fayl", {neutral.partial_suffix, "fayl"}},
+      // The fallback is one safe name, as a suggestion would be made.
+      {".kelmoqda", "", {".kelmoqda", neutral.fallback_name}},
+      {".kelmoqda", "..", {".kelmoqda", neutral.fallback_name}},
+      {".kelmoqda", "../papka/fayl", {".kelmoqda", "fayl"}},
+  };
+  for (const auto& c : cases) {
+    const DownloadNaming usable = usable_download_naming({c.partial_suffix, c.fallback_name});
+    EXPECT_EQ(usable.partial_suffix, c.expected.partial_suffix) << c.partial_suffix;
+    EXPECT_EQ(usable.fallback_name, c.expected.fallback_name) << c.fallback_name;
+  }
+  // The framework's own are usable as they are.
+  EXPECT_EQ(usable_download_naming(neutral).partial_suffix, neutral.partial_suffix);
+  EXPECT_EQ(usable_download_naming(neutral).fallback_name, neutral.fallback_name);
 }
 
 TEST(NumberedName, PutsTheNumberBeforeTheExtension) {
