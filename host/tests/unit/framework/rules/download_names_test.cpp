@@ -91,7 +91,8 @@ TEST(SafeDownloadName, EveryRangeItRemovesEndsWhereItShould) {
     const std::string expected = c.fate == Fate::removed ? "ab.txt"
                                  : c.fate == Fate::kept  ? "a" + character + "b.txt"
                                                          : "a_b.txt";
-    EXPECT_EQ(safe_download_name("a" + character + "b.txt"), expected) << std::hex << "U+" << static_cast<int>(c.code_point);
+    EXPECT_EQ(safe_download_name("a" + character + "b.txt", kFallback), expected)
+        << std::hex << "U+" << static_cast<int>(c.code_point);
   }
 }
 
