@@ -1544,8 +1544,10 @@ void start_fake_processes() {
                                        &inherited, OPEN_EXISTING, 0, nullptr);
   const std::pair<wv::COREWEBVIEW2_PROCESS_KIND, Serves> listed[] = {
       {wv::COREWEBVIEW2_PROCESS_KIND_BROWSER, Serves::nothing},
-      {wv::COREWEBVIEW2_PROCESS_KIND_RENDERER, Serves::driven_page},
+      // The other windows' renderer first: a program that takes the first renderer with a main frame
+      // ends the wrong one.
       {wv::COREWEBVIEW2_PROCESS_KIND_RENDERER, Serves::other_frames},
+      {wv::COREWEBVIEW2_PROCESS_KIND_RENDERER, Serves::driven_page},
       {wv::COREWEBVIEW2_PROCESS_KIND_GPU, Serves::nothing}};
   for (const auto& [kind, serves] : listed) {
     FakeProcess process{.kind = kind, .serves = serves};
