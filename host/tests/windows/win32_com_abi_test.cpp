@@ -96,6 +96,21 @@ static_assert(published<ICoreWebView2Environment6>("e59ee362-acbd-4857-9a8e-d364
 static_assert(published<ICoreWebView2Environment7>("43c22296-3bbd-43a4-9c00-5c0df6dd29a2", 16));
 static_assert(published<ICoreWebView2Environment8>("d6eb91dd-c3d2-45e5-bd29-6dc2bc4de9cf", 19));
 static_assert(published<ICoreWebView2ProcessInfo>("84fa7612-3f3d-4fbf-889d-fad000492d72", 5));
+static_assert(published<ICoreWebView2Environment9>("f06f41bf-4b5a-49d8-b9f6-fa16cd29f274", 20));
+static_assert(published<ICoreWebView2Environment10>("ee0eb9df-6f12-46ce-b53f-3f47b9c928e0", 23));
+static_assert(published<ICoreWebView2Environment11>("f0913dc6-a0ec-42ef-9805-91dff3a2966a", 24));
+static_assert(published<ICoreWebView2Environment12>("f503db9b-739f-48dd-b151-fdfcf253f54e", 25));
+static_assert(published<ICoreWebView2Environment13>("af641f58-72b2-11ee-b962-0242ac120002", 26));
+static_assert(published<ICoreWebView2GetProcessExtendedInfosCompletedHandler>(
+    "f45e55aa-3bc2-11ee-be56-0242ac120002", 4));
+static_assert(published<ICoreWebView2ProcessExtendedInfoCollection>("32efa696-407a-11ee-be56-0242ac120002", 5));
+static_assert(published<ICoreWebView2ProcessExtendedInfo>("af4c4c2e-45db-11ee-be56-0242ac120002", 5));
+static_assert(published<ICoreWebView2FrameInfoCollection>("8f834154-d38e-4d90-affb-6800a7272839", 4));
+static_assert(published<ICoreWebView2FrameInfoCollectionIterator>("1bf89e2d-1b2b-4629-b28f-05099b41bb03", 6));
+static_assert(published<ICoreWebView2FrameInfo>("da86b8a1-bdf3-4f11-9955-528cefa59727", 5));
+static_assert(published<ICoreWebView2FrameInfo2>("56f85cfa-72c4-11ee-b962-0242ac120002", 8));
+static_assert(published<ICoreWebView2PermissionRequestedEventArgs2>("74d7127f-9de6-4200-8734-42d6fb4ff741", 11));
+static_assert(published<ICoreWebView2PermissionRequestedEventArgs3>("e61670bc-3dce-4177-86d2-c629ae3cb6ac", 13));
 static_assert(published<ICoreWebView2ProcessInfoCollection>("402b99cd-a0cc-4fa5-b7a5-51d86a1d2339", 5));
 static_assert(published<ICoreWebView2_15>("517b2d1d-7dae-4a66-a4f4-10352ffb9518", 113));
 static_assert(published<ICoreWebView2_16>("0eb34dc9-9f91-41e1-8639-95cd5943906b", 116));
@@ -138,6 +153,10 @@ static_assert(COREWEBVIEW2_WEB_ERROR_STATUS_CERTIFICATE_COMMON_NAME_IS_INCORRECT
               COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED == 14 &&
               COREWEBVIEW2_WEB_ERROR_STATUS_VALID_PROXY_AUTHENTICATION_REQUIRED == 18);
 static_assert(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_NORMAL == 0 && COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND_FAILED == 1);
+static_assert(COREWEBVIEW2_FRAME_KIND_UNKNOWN == 0 && COREWEBVIEW2_FRAME_KIND_MAIN_FRAME == 1 &&
+              COREWEBVIEW2_FRAME_KIND_IFRAME == 2 && sizeof(COREWEBVIEW2_FRAME_KIND) == 4);
+static_assert(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT == 1 &&
+              sizeof(COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS) == 4);
 static_assert(sizeof(COREWEBVIEW2_WEB_ERROR_STATUS) == 4 && sizeof(COREWEBVIEW2_COLOR) == 4 &&
               sizeof(COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND) == 4);
 
@@ -176,7 +195,13 @@ constexpr std::array kDeclaredIids = {
     ICoreWebView2WindowFeatures::kIid, ICoreWebView2WindowCloseRequestedEventHandler::kIid,
     ICoreWebView2DownloadStartingEventHandler::kIid, ICoreWebView2DownloadStartingEventArgs::kIid,
     ICoreWebView2DownloadOperation::kIid, ICoreWebView2ContainsFullScreenElementChangedEventHandler::kIid,
-    ICoreWebView2ExecuteScriptCompletedHandler::kIid};
+    ICoreWebView2ExecuteScriptCompletedHandler::kIid, ICoreWebView2Environment9::kIid,
+    ICoreWebView2Environment10::kIid, ICoreWebView2Environment11::kIid, ICoreWebView2Environment12::kIid,
+    ICoreWebView2Environment13::kIid, ICoreWebView2GetProcessExtendedInfosCompletedHandler::kIid,
+    ICoreWebView2ProcessExtendedInfoCollection::kIid, ICoreWebView2ProcessExtendedInfo::kIid,
+    ICoreWebView2FrameInfoCollection::kIid, ICoreWebView2FrameInfoCollectionIterator::kIid,
+    ICoreWebView2FrameInfo::kIid, ICoreWebView2FrameInfo2::kIid, ICoreWebView2PermissionRequestedEventArgs2::kIid,
+    ICoreWebView2PermissionRequestedEventArgs3::kIid};
 constexpr bool all_distinct() {
   for (std::size_t i = 0; i < kDeclaredIids.size(); ++i) {
     for (std::size_t j = i + 1; j < kDeclaredIids.size(); ++j) {
@@ -258,6 +283,29 @@ TEST(ComDeclarations, EveryMethodThisProgramCallsSitsAtItsPublishedSlot) {
       {vtable_slot(&ICoreWebView2_22::AddWebResourceRequestedFilterWithRequestSourceKinds), 123,
        "AddWebResourceRequestedFilterWithRequestSourceKinds"},
       {vtable_slot(&ICoreWebView2::remove_ProcessFailed), 26, "remove_ProcessFailed"},
+      {vtable_slot(&ICoreWebView2_22::RemoveWebResourceRequestedFilterWithRequestSourceKinds), 124,
+       "RemoveWebResourceRequestedFilterWithRequestSourceKinds"},
+      {vtable_slot(&ICoreWebView2::add_ContentLoading), 9, "add_ContentLoading"},
+      {vtable_slot(&ICoreWebView2::remove_ContentLoading), 10, "remove_ContentLoading"},
+      {vtable_slot(&ICoreWebView2ContentLoadingEventArgs::get_IsErrorPage), 3, "get_IsErrorPage"},
+      {vtable_slot(&ICoreWebView2NewWindowRequestedEventArgs::put_NewWindow), 4, "put_NewWindow"},
+      {vtable_slot(&ICoreWebView2_4::add_DownloadStarting), 75, "add_DownloadStarting"},
+      {vtable_slot(&ICoreWebView2_9::OpenDefaultDownloadDialog), 91, "OpenDefaultDownloadDialog"},
+      {vtable_slot(&ICoreWebView2_20::get_FrameId), 121, "get_FrameId"},
+      {vtable_slot(&ICoreWebView2Environment13::GetProcessExtendedInfos), 25, "GetProcessExtendedInfos"},
+      {vtable_slot(&ICoreWebView2GetProcessExtendedInfosCompletedHandler::Invoke), 3,
+       "process-extended-infos handler Invoke"},
+      {vtable_slot(&ICoreWebView2ProcessExtendedInfoCollection::get_Count), 3, "extended infos get_Count"},
+      {vtable_slot(&ICoreWebView2ProcessExtendedInfoCollection::GetValueAtIndex), 4, "extended infos GetValueAtIndex"},
+      {vtable_slot(&ICoreWebView2ProcessExtendedInfo::get_ProcessInfo), 3, "get_ProcessInfo"},
+      {vtable_slot(&ICoreWebView2ProcessExtendedInfo::get_AssociatedFrameInfos), 4, "get_AssociatedFrameInfos"},
+      {vtable_slot(&ICoreWebView2FrameInfoCollection::GetIterator), 3, "GetIterator"},
+      {vtable_slot(&ICoreWebView2FrameInfoCollectionIterator::get_HasCurrent), 3, "get_HasCurrent"},
+      {vtable_slot(&ICoreWebView2FrameInfoCollectionIterator::GetCurrent), 4, "GetCurrent"},
+      {vtable_slot(&ICoreWebView2FrameInfoCollectionIterator::MoveNext), 5, "MoveNext"},
+      {vtable_slot(&ICoreWebView2FrameInfo2::get_FrameId), 6, "FrameInfo2 get_FrameId"},
+      {vtable_slot(&ICoreWebView2FrameInfo2::get_FrameKind), 7, "get_FrameKind"},
+      {vtable_slot(&ICoreWebView2PermissionRequestedEventArgs3::put_SavesInProfile), 12, "put_SavesInProfile"},
       {vtable_slot(&ICoreWebView2::Reload), 31, "Reload"},
       {vtable_slot(&ICoreWebView2WebResourceRequestedEventArgs::get_ResourceContext), 7, "get_ResourceContext"},
       {vtable_slot(&ICoreWebView2ProcessFailedEventArgs::get_ProcessFailedKind), 3, "get_ProcessFailedKind"},

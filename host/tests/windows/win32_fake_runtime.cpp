@@ -13,13 +13,15 @@
 // nothing but record what the program asks of them; the qv_fake_runtime_* exports at the end let a
 // test in the same process read that record and raise the web view's resource, message,
 // process-failure, navigation-starting, navigation-completed, content-loading, certificate-error,
-// new-window, window-close and browser-process-exited events, fail the next creations with chosen
-// errors, and count creations. Every web view made stays readable; the test drives the latest unless it
+// new-window, window-close, download-starting, permission and browser-process-exited events, in any
+// order the test chooses, fail the next creations with chosen errors or leave them unanswered until the
+// test answers them, and count creations. The environment lists its processes with the frames each
+// serves. Every web view made stays readable; the test drives the latest unless it
 // selects another. A web view given to a new-window request as its new window starts its first load of
 // the requested address once the request has settled, as the runtime's does.
 // QV_FAKE_RUNTIME_WITHOUT names interfaces the working stand-in lacks, as an older runtime would
 // ("ICoreWebView2_14", "ICoreWebView2Controller4", "ICoreWebView2Settings5", "ICoreWebView2Environment5",
-// separated by commas).
+// "ICoreWebView2PermissionRequestedEventArgs3", separated by commas).
 
 #include <windows.h>
 
@@ -147,7 +149,11 @@ void run_later(std::function<void()> work);
 struct PlannedFailure {
   HRESULT result = E_FAIL;
   bool returned = false;
+  bool unanswered = false;  // no completion at all until the test answers it
 };
+
+// Creations left unanswered, each answered (as a success) when the test says so.
+std::vector<std::function<void()>> g_unanswered;
 
 // The failures still planned for the next environment and controller creations, in order.
 std::vector<PlannedFailure> g_environment_failures;
@@ -177,6 +183,14 @@ HRESULT fail_or_continue(std::vector<PlannedFailure>& planned, Handler* handler,
     return S_OK;
   }
   if (failure->returned) return failure->result;
+  if (failure->unanswered) {
+    handler->AddRef();  // held as the runtime holds it, until it answers
+    g_unanswered.push_back([handler, succeed] {
+      succeed();
+      handler->Release();
+    });
+    return S_OK;
+  }
   handler->AddRef();
   const HRESULT result = failure->result;
   run_later([handler, result] {
@@ -300,6 +314,7 @@ struct Record {
   nlohmann::json given_as_new_window;
   // Loads the runtime itself started (a popup's first), each {"uri", "cancelled"}.
   nlohmann::json loads = nlohmann::json::array();
+  int download_dialogs = 0;  // how often the program opened the runtime's download list
 };
 
 class FakeResponse final : public Object<wv::ICoreWebView2WebResourceResponse> {
@@ -862,11 +877,34 @@ class FakeDownloadOperation final : public Object<wv::ICoreWebView2DownloadOpera
 };
 
 // A page's request for a permission; the state the handler left is the runtime's answer (the default:
-// the runtime asks the user).
-class FakePermissionArgs final : public AddressedArgs<wv::ICoreWebView2PermissionRequestedEventArgs> {
+// the runtime asks the user), kept in the profile unless the handler said otherwise.
+class FakePermissionArgs final : public AddressedArgs<wv::ICoreWebView2PermissionRequestedEventArgs3> {
  public:
   FakePermissionArgs(std::string uri, wv::COREWEBVIEW2_PERMISSION_KIND kind)
       : AddressedArgs(std::move(uri)), kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    static constexpr GUID kChain[] = {wv::ICoreWebView2PermissionRequestedEventArgs::kIid,
+                                      wv::ICoreWebView2PermissionRequestedEventArgs2::kIid,
+                                      wv::ICoreWebView2PermissionRequestedEventArgs3::kIid};
+    bool known = IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, kChain[0]) || IsEqualGUID(iid, kChain[1]);
+    known = known || (IsEqualGUID(iid, kChain[2]) && !lacks("ICoreWebView2PermissionRequestedEventArgs3"));
+    if (!known) {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    *object = static_cast<wv::ICoreWebView2PermissionRequestedEventArgs3*>(this);
+    AddRef();
+    return S_OK;
+  }
+  QV_FAKE_GETTER(get_Handled, BOOL, FALSE)
+  QV_FAKE_ABSENT(put_Handled, (BOOL))
+  QV_FAKE_GETTER(get_SavesInProfile, BOOL, saves_)
+  HRESULT STDMETHODCALLTYPE put_SavesInProfile(BOOL saves) override {
+    saves_ = saves;
+    return S_OK;
+  }
+  [[nodiscard]] bool saves_in_profile() const { return saves_ != FALSE; }
   QV_FAKE_GETTER(get_PermissionKind, wv::COREWEBVIEW2_PERMISSION_KIND, kind_)
   QV_FAKE_GETTER(get_IsUserInitiated, BOOL, FALSE)
   QV_FAKE_GETTER(get_State, wv::COREWEBVIEW2_PERMISSION_STATE, state_)
@@ -879,6 +917,7 @@ class FakePermissionArgs final : public AddressedArgs<wv::ICoreWebView2Permissio
  private:
   wv::COREWEBVIEW2_PERMISSION_KIND kind_;
   wv::COREWEBVIEW2_PERMISSION_STATE state_ = wv::COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
+  BOOL saves_ = TRUE;
 };
 
 // A download about to begin, and what the handler left of its choices.
@@ -1020,7 +1059,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2_22> {
     release(new_window_handler_);
     for (auto*& handler : content_loading_handlers_) release(handler);
     release(close_handler_);
-    release(download_handler_);
+    for (auto& [token, handler] : download_handlers_) release(handler);
     release(fullscreen_handler_);
     release(permission_handler_);
   }
@@ -1060,12 +1099,14 @@ class FakeWebView final : public Object<wv::ICoreWebView2_22> {
   wv::ICoreWebView2NewWindowRequestedEventHandler* new_window_handler_ = nullptr;
   std::vector<wv::ICoreWebView2ContentLoadingEventHandler*> content_loading_handlers_;
   wv::ICoreWebView2WindowCloseRequestedEventHandler* close_handler_ = nullptr;
-  wv::ICoreWebView2DownloadStartingEventHandler* download_handler_ = nullptr;
+  // By registration token: the window's failure watch and a popup's own both listen.
+  std::vector<std::pair<INT64, wv::ICoreWebView2DownloadStartingEventHandler*>> download_handlers_;
   wv::ICoreWebView2ContainsFullScreenElementChangedEventHandler* fullscreen_handler_ = nullptr;
   wv::ICoreWebView2PermissionRequestedEventHandler* permission_handler_ = nullptr;
   std::string source;
   bool fullscreen = false;  // the page shows an element fullscreen
   FakeEnvironment* environment = nullptr;  // the environment that made it
+  UINT32 frame_id = 0;                     // its main frame's, as the process list names it
 
   // The runtime's own first load of a web view given to a page as its new window: NavigationStarting,
   // and when a handler cancels it, the load's completion as cancelled.
@@ -1242,12 +1283,22 @@ class FakeWebView final : public Object<wv::ICoreWebView2_22> {
   QV_FAKE_ABSENT(add_FrameCreated, (wv::ICoreWebView2FrameCreatedEventHandler*, EventRegistrationToken*))
   QV_FAKE_ABSENT(remove_FrameCreated, (EventRegistrationToken))
   HRESULT STDMETHODCALLTYPE add_DownloadStarting(wv::ICoreWebView2DownloadStartingEventHandler* handler,
-                                                 EventRegistrationToken*) override {
-    return hold_handler(handler, download_handler_, "DownloadStarting");
+                                                 EventRegistrationToken* token) override {
+    if (handler == nullptr || token == nullptr) return E_POINTER;
+    static INT64 next_token = 0;
+    token->value = ++next_token;
+    handler->AddRef();
+    download_handlers_.emplace_back(token->value, handler);
+    return count("DownloadStarting");
   }
-  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken) override {
-    release(download_handler_);
-    return S_OK;
+  HRESULT STDMETHODCALLTYPE remove_DownloadStarting(EventRegistrationToken token) override {
+    for (auto it = download_handlers_.begin(); it != download_handlers_.end(); ++it) {
+      if (it->first != token.value) continue;
+      release(it->second);
+      download_handlers_.erase(it);
+      return S_OK;
+    }
+    return E_INVALIDARG;
   }
   QV_FAKE_ABSENT(add_ClientCertificateRequested,
                  (wv::ICoreWebView2ClientCertificateRequestedEventHandler*, EventRegistrationToken*))
@@ -1266,7 +1317,10 @@ class FakeWebView final : public Object<wv::ICoreWebView2_22> {
                  (wv::ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler*, EventRegistrationToken*))
   QV_FAKE_ABSENT(remove_IsDefaultDownloadDialogOpenChanged, (EventRegistrationToken))
   QV_FAKE_ABSENT(get_IsDefaultDownloadDialogOpen, (BOOL*))
-  QV_FAKE_ABSENT(OpenDefaultDownloadDialog, ())
+  HRESULT STDMETHODCALLTYPE OpenDefaultDownloadDialog() override {
+    ++record.download_dialogs;
+    return S_OK;
+  }
   QV_FAKE_ABSENT(CloseDefaultDownloadDialog, ())
   QV_FAKE_ABSENT(get_DefaultDownloadDialogCornerAlignment, (wv::COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT*))
   QV_FAKE_ABSENT(put_DefaultDownloadDialogCornerAlignment, (wv::COREWEBVIEW2_DEFAULT_DOWNLOAD_DIALOG_CORNER_ALIGNMENT))
@@ -1305,7 +1359,7 @@ class FakeWebView final : public Object<wv::ICoreWebView2_22> {
   QV_FAKE_ABSENT(remove_LaunchingExternalUriScheme, (EventRegistrationToken))
   QV_FAKE_ABSENT(get_MemoryUsageTargetLevel, (wv::COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL*))
   QV_FAKE_ABSENT(put_MemoryUsageTargetLevel, (wv::COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL))
-  QV_FAKE_ABSENT(get_FrameId, (UINT32*))
+  QV_FAKE_GETTER(get_FrameId, UINT32, frame_id)
   QV_FAKE_ABSENT(ExecuteScriptWithResult, (LPCWSTR, wv::ICoreWebView2ExecuteScriptWithResultCompletedHandler*))
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
       LPCWSTR uri, wv::COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
@@ -1465,8 +1519,13 @@ class FakeController final : public Object<wv::ICoreWebView2Controller4> {
 // suspended copy of the test program), so ending one by its id is seen; they are made when the list is
 // first asked for, and ended by the test or with the stand-in. Their standard handles are the null
 // device: a process left behind must not keep the test's output open.
+// Which frames a process serves: the main frame of the web view the test drives (a page's renderer), or
+// those of other windows and other sites (a popup's page, an embedded video of another site).
+enum class Serves { nothing, driven_page, other_frames };
+
 struct FakeProcess {
   wv::COREWEBVIEW2_PROCESS_KIND kind;
+  Serves serves = Serves::nothing;
   PROCESS_INFORMATION started{};
 };
 
@@ -1483,9 +1542,15 @@ void start_fake_processes() {
                                 .bInheritHandle = TRUE};
   const HANDLE nothing = ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        &inherited, OPEN_EXISTING, 0, nullptr);
-  for (const auto kind : {wv::COREWEBVIEW2_PROCESS_KIND_BROWSER, wv::COREWEBVIEW2_PROCESS_KIND_RENDERER,
-                          wv::COREWEBVIEW2_PROCESS_KIND_GPU}) {
-    FakeProcess process{.kind = kind};
+  const std::pair<wv::COREWEBVIEW2_PROCESS_KIND, Serves> listed[] = {
+      {wv::COREWEBVIEW2_PROCESS_KIND_BROWSER, Serves::nothing},
+      // The other windows' renderer first: a program that takes the first renderer with a main frame
+      // ends the wrong one.
+      {wv::COREWEBVIEW2_PROCESS_KIND_RENDERER, Serves::other_frames},
+      {wv::COREWEBVIEW2_PROCESS_KIND_RENDERER, Serves::driven_page},
+      {wv::COREWEBVIEW2_PROCESS_KIND_GPU, Serves::nothing}};
+  for (const auto& [kind, serves] : listed) {
+    FakeProcess process{.kind = kind, .serves = serves};
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -1536,7 +1601,105 @@ class FakeProcessInfoCollection final : public Object<wv::ICoreWebView2ProcessIn
   }
 };
 
-class FakeEnvironment final : public Object<wv::ICoreWebView2Environment8> {
+// A frame a process serves; only the list of a process's frames numbers them.
+class FakeFrameInfo final : public Object<wv::ICoreWebView2FrameInfo2> {
+ public:
+  FakeFrameInfo(UINT32 id, wv::COREWEBVIEW2_FRAME_KIND kind) : id_(id), kind_(kind) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    return query_chain<wv::ICoreWebView2FrameInfo>(static_cast<wv::ICoreWebView2FrameInfo2*>(this), iid, object, true);
+  }
+  QV_FAKE_GETTER(get_Name, LPWSTR, co_string(""))
+  QV_FAKE_GETTER(get_Source, LPWSTR, co_string(""))
+  QV_FAKE_ABSENT(get_ParentFrameInfo, (wv::ICoreWebView2FrameInfo**))
+  QV_FAKE_GETTER(get_FrameId, UINT32, id_)
+  QV_FAKE_GETTER(get_FrameKind, wv::COREWEBVIEW2_FRAME_KIND, kind_)
+
+ private:
+  UINT32 id_;
+  wv::COREWEBVIEW2_FRAME_KIND kind_;
+};
+
+using FrameList = std::vector<std::pair<UINT32, wv::COREWEBVIEW2_FRAME_KIND>>;
+
+class FakeFrameIterator final : public Object<wv::ICoreWebView2FrameInfoCollectionIterator> {
+ public:
+  explicit FakeFrameIterator(FrameList frames) : frames_(std::move(frames)) {}
+  QV_FAKE_GETTER(get_HasCurrent, BOOL, at_ < frames_.size() ? TRUE : FALSE)
+  HRESULT STDMETHODCALLTYPE GetCurrent(wv::ICoreWebView2FrameInfo** frame) override {
+    if (at_ >= frames_.size()) return E_INVALIDARG;
+    *frame = new FakeFrameInfo(frames_[at_].first, frames_[at_].second);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE MoveNext(BOOL* has_next) override {
+    if (at_ < frames_.size()) ++at_;
+    *has_next = at_ < frames_.size() ? TRUE : FALSE;
+    return S_OK;
+  }
+
+ private:
+  FrameList frames_;
+  std::size_t at_ = 0;
+};
+
+class FakeFrameCollection final : public Object<wv::ICoreWebView2FrameInfoCollection> {
+ public:
+  explicit FakeFrameCollection(FrameList frames) : frames_(std::move(frames)) {}
+  HRESULT STDMETHODCALLTYPE GetIterator(wv::ICoreWebView2FrameInfoCollectionIterator** iterator) override {
+    *iterator = new FakeFrameIterator(frames_);
+    return S_OK;
+  }
+
+ private:
+  FrameList frames_;
+};
+
+class FakeProcessExtendedInfo final : public Object<wv::ICoreWebView2ProcessExtendedInfo> {
+ public:
+  FakeProcessExtendedInfo(INT32 id, wv::COREWEBVIEW2_PROCESS_KIND kind, FrameList frames)
+      : id_(id), kind_(kind), frames_(std::move(frames)) {}
+  HRESULT STDMETHODCALLTYPE get_ProcessInfo(wv::ICoreWebView2ProcessInfo** info) override {
+    *info = new FakeProcessInfo(id_, kind_);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_AssociatedFrameInfos(wv::ICoreWebView2FrameInfoCollection** frames) override {
+    *frames = new FakeFrameCollection(frames_);
+    return S_OK;
+  }
+
+ private:
+  INT32 id_;
+  wv::COREWEBVIEW2_PROCESS_KIND kind_;
+  FrameList frames_;
+};
+
+// The main frame the page's renderer serves: the web view's the test drives when the list is asked for.
+UINT32 g_driven_main_frame = 0;
+
+// A popup's main frame and a frame of another site, both served by the other renderer.
+constexpr UINT32 kOtherWindowsMainFrame = 77001;
+constexpr UINT32 kOtherSitesFrame = 77002;
+
+class FakeProcessExtendedInfoCollection final : public Object<wv::ICoreWebView2ProcessExtendedInfoCollection> {
+ public:
+  QV_FAKE_GETTER(get_Count, UINT, static_cast<UINT>(fake_processes().size()))
+  HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT index, wv::ICoreWebView2ProcessExtendedInfo** info) override {
+    if (info == nullptr) return E_POINTER;
+    if (index >= fake_processes().size()) return E_INVALIDARG;
+    const FakeProcess& process = fake_processes()[index];
+    FrameList frames;
+    if (process.serves == Serves::driven_page) {
+      frames = {{g_driven_main_frame, wv::COREWEBVIEW2_FRAME_KIND_MAIN_FRAME}};
+    } else if (process.serves == Serves::other_frames) {
+      frames = {{kOtherWindowsMainFrame, wv::COREWEBVIEW2_FRAME_KIND_MAIN_FRAME},
+                {kOtherSitesFrame, wv::COREWEBVIEW2_FRAME_KIND_IFRAME}};
+    }
+    *info = new FakeProcessExtendedInfo(static_cast<INT32>(process.started.dwProcessId), process.kind,
+                                        std::move(frames));
+    return S_OK;
+  }
+};
+
+class FakeEnvironment final : public Object<wv::ICoreWebView2Environment13> {
  public:
   ~FakeEnvironment() override {
     for (auto*& handler : exit_handlers_) release(handler);
@@ -1544,10 +1707,14 @@ class FakeEnvironment final : public Object<wv::ICoreWebView2Environment8> {
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
-    static constexpr GUID kChain[] = {wv::ICoreWebView2Environment::kIid, wv::ICoreWebView2Environment2::kIid,
-                                      wv::ICoreWebView2Environment3::kIid, wv::ICoreWebView2Environment4::kIid,
-                                      wv::ICoreWebView2Environment5::kIid, wv::ICoreWebView2Environment6::kIid,
-                                      wv::ICoreWebView2Environment7::kIid, wv::ICoreWebView2Environment8::kIid};
+    static constexpr GUID kChain[] = {
+        wv::ICoreWebView2Environment::kIid,   wv::ICoreWebView2Environment2::kIid,
+        wv::ICoreWebView2Environment3::kIid,  wv::ICoreWebView2Environment4::kIid,
+        wv::ICoreWebView2Environment5::kIid,  wv::ICoreWebView2Environment6::kIid,
+        wv::ICoreWebView2Environment7::kIid,  wv::ICoreWebView2Environment8::kIid,
+        wv::ICoreWebView2Environment9::kIid,  wv::ICoreWebView2Environment10::kIid,
+        wv::ICoreWebView2Environment11::kIid, wv::ICoreWebView2Environment12::kIid,
+        wv::ICoreWebView2Environment13::kIid};
     bool known = IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, kChain[0]);
     for (int number = 2; number <= static_cast<int>(std::size(kChain)) && !known; ++number) {
       if (lacks(("ICoreWebView2Environment" + std::to_string(number)).c_str())) break;
@@ -1557,7 +1724,7 @@ class FakeEnvironment final : public Object<wv::ICoreWebView2Environment8> {
       *object = nullptr;
       return E_NOINTERFACE;
     }
-    *object = static_cast<wv::ICoreWebView2Environment8*>(this);
+    *object = static_cast<wv::ICoreWebView2Environment13*>(this);
     AddRef();
     return S_OK;
   }
@@ -1573,6 +1740,8 @@ class FakeEnvironment final : public Object<wv::ICoreWebView2Environment8> {
           run_later([this, handler] {
             auto* view = new FakeWebView;
             view->environment = this;
+            static UINT32 next_frame = 100;
+            view->frame_id = ++next_frame;
             views().push_back(view);  // the reference it was made with
             g_view = view;
             auto* controller = new FakeController(view);
@@ -1635,6 +1804,32 @@ class FakeEnvironment final : public Object<wv::ICoreWebView2Environment8> {
     if (processes == nullptr) return E_POINTER;
     start_fake_processes();
     *processes = new FakeProcessInfoCollection;
+    return S_OK;
+  }
+
+  QV_FAKE_ABSENT(CreateContextMenuItem, (LPCWSTR, IStream*, wv::COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND,
+                                         wv::ICoreWebView2ContextMenuItem**))
+  QV_FAKE_ABSENT(CreateCoreWebView2ControllerOptions, (wv::ICoreWebView2ControllerOptions**))
+  QV_FAKE_ABSENT(CreateCoreWebView2ControllerWithOptions,
+                 (HWND, wv::ICoreWebView2ControllerOptions*, wv::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*))
+  QV_FAKE_ABSENT(CreateCoreWebView2CompositionControllerWithOptions,
+                 (HWND, wv::ICoreWebView2ControllerOptions*,
+                  wv::ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler*))
+  QV_FAKE_ABSENT(get_FailureReportFolderPath, (LPWSTR*))
+  QV_FAKE_ABSENT(CreateSharedBuffer, (UINT64, wv::ICoreWebView2SharedBuffer**))
+  // Answered later, from the loop, as the runtime does.
+  HRESULT STDMETHODCALLTYPE GetProcessExtendedInfos(
+      wv::ICoreWebView2GetProcessExtendedInfosCompletedHandler* handler) override {
+    if (handler == nullptr) return E_POINTER;
+    start_fake_processes();
+    g_driven_main_frame = g_view != nullptr ? g_view->frame_id : 0;
+    handler->AddRef();
+    run_later([handler] {
+      auto* processes = new FakeProcessExtendedInfoCollection;
+      handler->Invoke(S_OK, processes);
+      processes->Release();
+      handler->Release();
+    });
     return S_OK;
   }
 
@@ -1729,6 +1924,9 @@ struct Raising {
   Raising& operator=(const Raising&) = delete;
 };
 
+// The last permission request's answer is kept in the profile (1), or not (0); -1 before any.
+int g_permission_saved = -1;
+
 // Answers handed out to the test stay valid until the next call of the same export.
 const char* keep(std::string& slot, const nlohmann::json& value) {
   slot = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -1780,7 +1978,8 @@ __declspec(dllexport) HRESULT STDMETHODCALLTYPE CreateWebViewEnvironmentWithOpti
 
 // What the program did to the latest web view: {"filters", "removed_filters", "reloads", "scripts",
 // "navigations", "posted_json", "executed", "settings", "bounds", "events", "allow_external_drop", "closed",
-// "scripts_when_navigated", "scripts_completed", "given_as_new_window", "loads", "source"}; null before any
+// "scripts_when_navigated", "scripts_completed", "given_as_new_window", "loads", "download_dialogs", "source"};
+// null before any
 // web view exists.
 __declspec(dllexport) const char* qv_fake_runtime_state() {
   static std::string slot;
@@ -1802,6 +2001,7 @@ __declspec(dllexport) const char* qv_fake_runtime_state() {
                      {"scripts_completed", r.scripts_completed},
                      {"given_as_new_window", r.given_as_new_window},
                      {"loads", r.loads},
+                     {"download_dialogs", r.download_dialogs},
                      {"source", g_view->source}});
 }
 
@@ -1945,18 +2145,24 @@ __declspec(dllexport) const char* qv_fake_runtime_new_window_outcome(int id) {
                      {"handled", r.handled},
                      {"new_window", r.new_window != nullptr ? nlohmann::json(view_back_index(r.new_window))
                                                             : nlohmann::json()},
-                     {"runtime_window", r.settled && r.new_window == nullptr && !r.handled},
+                     // As field reports saw: a request left unhandled opens the runtime's own window, even
+                     // beside the web view it was given.
+                     {"runtime_window", r.settled && !r.handled},
                      {"rule_broken", r.rule_broken.empty() ? nlohmann::json() : nlohmann::json(r.rule_broken)}});
 }
 
 // How many web views were made so far.
-// The environment's processes listed so far: [{"kind", "ended"}] in the list's order; ended: it no
-// longer runs.
+// The environment's processes listed so far: [{"kind", "serves", "ended"}] in the list's order; serves:
+// "page" (the driven view's main frame), "others" (another window's and another site's frames) or
+// "nothing"; ended: it no longer runs.
 __declspec(dllexport) const char* qv_fake_runtime_processes() {
   static std::string slot;
   nlohmann::json listed = nlohmann::json::array();
   for (const FakeProcess& process : fake_processes()) {
     listed.push_back({{"kind", static_cast<int>(process.kind)},
+                      {"serves", process.serves == Serves::driven_page    ? "page"
+                                 : process.serves == Serves::other_frames ? "others"
+                                                                          : "nothing"},
                       {"ended", ::WaitForSingleObject(process.started.hProcess, 0) == WAIT_OBJECT_0}});
   }
   return keep(slot, listed);
@@ -1986,10 +2192,19 @@ __declspec(dllexport) bool qv_fake_runtime_window_close_requested() {
 // Raises DownloadStarting for a download of `uri`: {"cancel", "handled", "changes": how many of the
 // download's choices the handler set or took}; null when no handler is registered.
 __declspec(dllexport) const char* qv_fake_runtime_download_starting(const char* uri) {
+  const Raising raising;
   static std::string slot;
-  if (g_view == nullptr || g_view->download_handler_ == nullptr) return keep(slot, nullptr);
+  if (g_view == nullptr || g_view->download_handlers_.empty()) return keep(slot, nullptr);
   auto* args = new FakeDownloadStartingArgs(uri);
-  g_view->download_handler_->Invoke(g_view, args);
+  FakeWebView* view = g_view;
+  view->AddRef();  // a handler may close the view
+  const auto handlers = view->download_handlers_;
+  for (const auto& [token, handler] : handlers) handler->AddRef();
+  for (const auto& [token, handler] : handlers) {
+    handler->Invoke(view, args);
+    handler->Release();
+  }
+  view->Release();
   const nlohmann::json result = args->outcome();
   args->Release();
   return keep(slot, result);
@@ -2004,9 +2219,14 @@ __declspec(dllexport) int qv_fake_runtime_permission_requested(const char* origi
   g_view->permission_handler_->Invoke(g_view, args);
   wv::COREWEBVIEW2_PERMISSION_STATE state = wv::COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
   args->get_State(&state);
+  g_permission_saved = args->saves_in_profile() ? 1 : 0;
   args->Release();
   return static_cast<int>(state);
 }
+
+// Whether the runtime keeps the last permission answer in the profile (it then never asks again for that
+// origin): 1 yes, 0 no, -1 before any request.
+__declspec(dllexport) int qv_fake_runtime_permission_saved() { return g_permission_saved; }
 
 // The page's fullscreen element comes (true) or goes, and the event says so. False when no handler
 // is registered.
@@ -2053,19 +2273,28 @@ __declspec(dllexport) bool qv_fake_runtime_process_failed(int kind, int reason) 
 
 // Plans failures of the next creations: {"environment": [...], "controller": [...]}, each entry
 // {"result": HRESULT, "returned": bool} (returned: at once from the call; otherwise through the
-// completion handler, later). Replaces what was planned before.
+// completion handler, later) or {"unanswered": true} (no completion until qv_fake_runtime_answer_creations).
+// Replaces what was planned before.
 __declspec(dllexport) void qv_fake_runtime_fail_creations(const char* plan_json) {
   const auto plan = nlohmann::json::parse(plan_json);
   const auto read = [&plan](const char* stage) {
     std::vector<PlannedFailure> failures;
     for (const auto& entry : plan.value(stage, nlohmann::json::array())) {
-      failures.push_back({.result = static_cast<HRESULT>(entry.at("result").get<long long>()),
-                          .returned = entry.value("returned", false)});
+      failures.push_back({.result = static_cast<HRESULT>(entry.value("result", 0LL)),
+                          .returned = entry.value("returned", false),
+                          .unanswered = entry.value("unanswered", false)});
     }
     return failures;
   };
   g_environment_failures = read("environment");
   g_controller_failures = read("controller");
+}
+
+// Answers the creations left unanswered, as successes, in their order, later from the loop; how many.
+__declspec(dllexport) int qv_fake_runtime_answer_creations() {
+  auto waiting = std::exchange(g_unanswered, {});
+  for (auto& succeed : waiting) succeed();
+  return static_cast<int>(waiting.size());
 }
 
 // True while the stand-in raises an event of one of its web views.

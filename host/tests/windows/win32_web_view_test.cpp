@@ -44,6 +44,7 @@
 #include "framework/win32/embedded_view.hpp"
 #include "framework/win32/webview/own_hosts.hpp"
 #include "framework/win32/webview/page_failures.hpp"
+#include "framework/win32/webview/popups.hpp"
 #include "framework/win32/webview/webview2_interfaces.hpp"
 #include "shell/link_policy.hpp"
 #include "shell/link_policy_env.hpp"
@@ -242,6 +243,8 @@ std::string frontend_file(std::string_view path) {
 struct TestFrame {
   HWND hwnd = nullptr;  // null once destroyed
   std::optional<LogicalSize> asked;
+  HWND opener = nullptr;  // whose monitor it opens on
+  HWND owner = nullptr;   // which window keeps it in front of itself
   bool shown = false;
   std::unique_ptr<EmbeddedView> view;
   std::vector<bool> covering;  // what the window was asked, in order
@@ -287,6 +290,8 @@ PopupFrames test_popup_frames(std::shared_ptr<TestFrames> made, std::shared_ptr<
     if (!registered) return tl::unexpected(std::string("the popup's class cannot be registered"));
     auto frame = std::make_shared<TestFrame>();
     frame->asked = placement.inner_size;
+    frame->opener = placement.opener;
+    frame->owner = placement.owner;
     frame->hwnd = ::CreateWindowExW(0, L"QvWebViewTestPopup", L"popup", 0, 0, 0, 400, 300, HWND_MESSAGE, nullptr,
                                     ::GetModuleHandleW(nullptr), nullptr);
     if (frame->hwnd == nullptr) return tl::unexpected(std::string("no popup window"));
@@ -1050,6 +1055,7 @@ TEST_F(WebViewLayer, NavigationsAndNewWindowsAreCarriedOutAsTheLinkPolicyDecides
     Addresses navigation_handed_off;
     bool new_window_hosted;  // shown in a window of the program's; otherwise refused (handled, nothing opens)
     Addresses new_window_handed_off;
+    std::string window_judged_as = {};  // what the new-window hook is asked about, when not the address
   } const cases[] = {
       {"https://qorvelan.uz/testlar?b=1#s", false, {}, true, {}},
       {"https://m.qorvelan.uz:444/x", false, {}, true, {}},
@@ -1066,7 +1072,9 @@ TEST_F(WebViewLayer, NavigationsAndNewWindowsAreCarriedOutAsTheLinkPolicyDecides
       // Refused schemes go nowhere, neither into the window nor to the system.
       {"file:///C:/x", true, {}, false, {}},
       {"javascript:alert(1)", true, {}, false, {}},
-      {"about:blank", true, {}, false, {}},
+      // An empty window the service page opens to fill or send on: judged by the page's own origin, and
+      // hosted (its first load is the page's own; where it goes next is judged, in a test of its own).
+      {"about:blank", true, {}, true, {}, "https://qorvelan.uz/"},
       // Addresses the program cannot read never reach the hooks, and never pass unjudged either.
       {"http://[::1", true, {}, false, {}},
       {"not an address", true, {}, false, {}},
@@ -1078,7 +1086,8 @@ TEST_F(WebViewLayer, NavigationsAndNewWindowsAreCarriedOutAsTheLinkPolicyDecides
     RecordingLinkEnv policy_new_window;
     if (parsed) {
       (void)shell::decide_navigation(*parsed, kServiceDomain, policy_navigation);
-      (void)shell::decide_new_window(*parsed, kServiceDomain, policy_new_window);
+      const url::Url judged = c.window_judged_as.empty() ? *parsed : url::parse(c.window_judged_as).value();
+      (void)shell::decide_new_window(judged, kServiceDomain, policy_new_window);
     }
 
     *env = RecordingLinkEnv{};
@@ -1219,6 +1228,8 @@ TEST_F(WindowsThePagesOpen, AnAllowedWindowIsAWebViewOfTheProgramsWithTheWindows
   ASSERT_TRUE(frame.asked.has_value());
   EXPECT_EQ(frame.asked->width, 500);
   EXPECT_EQ(frame.asked->height, 420);
+  EXPECT_EQ(frame.opener, parent_) << "on the opener's monitor";
+  EXPECT_EQ(frame.owner, parent_) << "owned by the window, never behind it";
   EXPECT_TRUE(frame.shown);
   EXPECT_NE(frame.view, nullptr) << "the window holds the popup's web view";
 
@@ -1230,7 +1241,10 @@ TEST_F(WindowsThePagesOpen, AnAllowedWindowIsAWebViewOfTheProgramsWithTheWindows
             json({{"scripts", 2}, {"scripts_completed", 2}, {"filters", 0}, {"settings", window["settings"].size()}}));
   EXPECT_EQ(popup["settings"], window["settings"]);
   EXPECT_EQ(popup["scripts"], window["scripts"]) << "the bridge and the window's scripts";
-  EXPECT_EQ(popup["filters"], window["filters"]);
+  // The program's hosts for the popup's own documents only: a worker's request reaches the window's view.
+  json documents_only = window["filters"];
+  for (json& filter : documents_only) filter["source_kinds"] = 1;
+  EXPECT_EQ(popup["filters"], documents_only);
   EXPECT_EQ(popup["events"].value("NavigationStarting", 0), window["events"].value("NavigationStarting", 0));
   EXPECT_EQ(popup["events"].value("NewWindowRequested", 0), 1);
   EXPECT_EQ(popup["events"].value("WebResourceRequested", 0), 1);
@@ -1245,7 +1259,22 @@ TEST_F(WindowsThePagesOpen, AnAllowedWindowIsAWebViewOfTheProgramsWithTheWindows
                                                   {"method", "GET"}, {"headers", json::object()}}));
   ASSERT_TRUE(served["response"].is_object());
   EXPECT_EQ(served["response"]["status"], 200);
+  for (const char* worker : {"shared_worker", "service_worker"}) {
+    EXPECT_EQ(fake_request({{"uri", "http://ipc.localhost/plugin:window|title"},
+                            {"method", "POST"},
+                            {"headers", json::object()},
+                            {"source", worker}}),
+              0)
+        << "a " << worker << "'s request is raised on the window's view alone";
+  }
   drive_view(window_view);
+  for (const char* worker : {"shared_worker", "service_worker"}) {
+    const int id = fake_request({{"uri", "http://qorvelan.localhost/index.html"},
+                                 {"method", "GET"},
+                                 {"headers", json::object()},
+                                 {"source", worker}});
+    EXPECT_GT(id, 0) << worker;
+  }
   EXPECT_EQ(fake_state()["closed"], false);
 }
 
@@ -1275,11 +1304,14 @@ TEST_F(WindowsThePagesOpen, ThePopupsLaterOutsideNavigationIsHandedOffAndItsOwnN
   EXPECT_EQ(outcome["new_window"], nullptr);
   EXPECT_EQ(env_->handed_off, std::vector<std::string>{"https://example.com/reklama"});
   EXPECT_EQ(frames_->size(), 1u) << "no window for it";
-  // ... and shown in a window of the program's own for an inside one.
+  // ... and shown in a window of the program's own for an inside one: on the popup's monitor, owned by
+  // the main window all the same.
   outcome = request_new_window({{"uri", std::string(kServiceAddress) + "javoblar"}});
   EXPECT_EQ(outcome["new_window"], 0);
   EXPECT_EQ(frames_->size(), 2u);
   EXPECT_TRUE(frames_->back()->shown);
+  EXPECT_EQ(frames_->back()->opener, frames_->front()->hwnd);
+  EXPECT_EQ(frames_->back()->owner, parent_);
 }
 
 TEST_F(WindowsThePagesOpen, APopupThatShowedNothingButAStoppedLoadCloses) {
@@ -1348,7 +1380,8 @@ TEST_F(WindowsThePagesOpen, AWindowThatCannotBeMadeIsRefusedAndNothingOpens) {
   EXPECT_EQ(errors.lines(),
             std::vector<std::string>{"[Qorvelan] cannot open a window for " + address + ": no window left to give"});
 
-  // Nor does the runtime get a window of its own when its web view cannot be made.
+  // Nor does the runtime get a window of its own when its web view cannot be made; a line says so, and
+  // the opener goes on.
   *refuse_frames_ = false;
   fake_fail_creations({{"controller", failures(1, E_OUTOFMEMORY, false)}});
   const json failed = request_new_window({{"uri", address}});
@@ -1356,6 +1389,12 @@ TEST_F(WindowsThePagesOpen, AWindowThatCannotBeMadeIsRefusedAndNothingOpens) {
   EXPECT_EQ(failed["runtime_window"], false);
   ASSERT_EQ(frames_->size(), 1u);
   EXPECT_EQ(frames_->front()->hwnd, nullptr) << "the window made for it is closed again";
+  const std::vector<std::string> lines = errors.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("[Qorvelan] cannot open a window for " + address + ": cannot create its web view: ", 0),
+            0u)
+      << lines[1];
+  EXPECT_EQ(fake_state()["closed"], false) << "the opener goes on";
 }
 
 // ---- The page's process fails ---------------------------------------------------------------------
@@ -1433,7 +1472,7 @@ TEST_F(WebViewLayer, TheProgramsPolicyReloadsOnceThenServesTheStoppedPageAsTheFa
   state = fake_state();
   EXPECT_EQ(state["reloads"], 1);
   EXPECT_EQ(state["navigations"], json::array({page, page})) << "the failed address is loaded again";
-  const json armed = {{"uri", "https://qorvelan.uz/imtihon\\?bilet=3"}, {"context", kDocument}};
+  const json armed = {{"uri", "https://qorvelan.uz/imtihon\\?bilet=3"}, {"context", kDocument}, {"source_kinds", 1}};
   ASSERT_EQ(state["filters"].size(), own_host_filters().size() + 1);
   EXPECT_EQ(state["filters"].back(), armed);
 
@@ -1607,7 +1646,7 @@ TEST_F(WebViewLayer, TheProgramsPolicyServesTheOfflinePageAsTheFailedAddressAndN
                                   webview2::COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED));
   json state = fake_state();
   EXPECT_EQ(state["navigations"], json::array({kServiceAddress, page}));
-  const json armed = {{"uri", "https://qorvelan.uz/imtihon\\?bilet=3"}, {"context", kDocument}};
+  const json armed = {{"uri", "https://qorvelan.uz/imtihon\\?bilet=3"}, {"context", kDocument}, {"source_kinds", 1}};
   ASSERT_EQ(state["filters"].size(), own_host_filters().size() + 1);
   EXPECT_EQ(state["filters"].back(), armed);
 
@@ -1630,32 +1669,64 @@ json fake_download_starting(const std::string& uri) {
   return raise != nullptr ? json::parse(raise(uri.c_str())) : json();
 }
 
-TEST_F(WebViewLayer, ALinkToAFileDownloadsItAndThePageStaysWithNoOfflinePageAndNoRetry) {
+TEST_F(WebViewLayer, ALinkToAFileDownloadsItAndThePageStaysInEitherOrderOfTheDownloadAndTheAbortedLoad) {
   auto heard = std::make_shared<std::vector<LoadFailure>>();
   on_load_failed_ = program_load_policy(heard);
   open(kServiceAddress);
   const std::string file = "https://qorvelan.uz/fayllar/qoidalar-2025.pdf";
+  const auto aborted = [](unsigned long long load) {
+    return fake_load_completes(load, false, webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0);
+  };
+  // The runtime ends the load as aborted, without a response, and reports the download before that or
+  // (as the engine does it: the load ends before the download is made) after it.
+  enum class Order { download_first, download_after_the_aborted_load };
+  for (const Order order : {Order::download_first, Order::download_after_the_aborted_load}) {
+    const auto load = fake_load_starts(file);
+    if (order == Order::download_first) {
+      const json download = fake_download_starting(file);
+      ASSERT_TRUE(download.is_object()) << "no DownloadStarting handler";
+      EXPECT_EQ(download, json({{"cancel", false}, {"handled", false}, {"changes", 0}}))
+          << "the runtime's own download bar and folder stay";
+      ASSERT_TRUE(aborted(load));
+    } else {
+      ASSERT_TRUE(aborted(load));
+      EXPECT_TRUE(heard->empty()) << "not judged while the download may still be reported";
+      ASSERT_TRUE(fake_download_starting(file).is_object());
+    }
+    pump_for(std::chrono::milliseconds(webview::kAbortedLoadWait) + 500ms);  // longer than the retry too
+    EXPECT_TRUE(heard->empty()) << "no failed load";
+    const json state = fake_state();
+    EXPECT_EQ(state["navigations"], json::array({kServiceAddress})) << "the page stays; nothing is loaded again";
+    EXPECT_EQ(state["filters"], own_host_filters()) << "no offline page armed";
+  }
 
-  // As the runtime reports it: the load starts, turns into a download, and ends as aborted without a
-  // response.
-  const auto load = fake_load_starts(file);
-  const json download = fake_download_starting(file);
-  ASSERT_TRUE(download.is_object()) << "no DownloadStarting handler";
-  EXPECT_EQ(download, json({{"cancel", false}, {"handled", false}, {"changes", 0}}))
-      << "the runtime's own download bar and folder stay";
-  ASSERT_TRUE(fake_load_completes(load, false, webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0));
-  pump_for(300ms);  // longer than the retry brought forward
-  EXPECT_TRUE(heard->empty()) << "no failed load";
-  const json state = fake_state();
-  EXPECT_EQ(state["navigations"], json::array({kServiceAddress})) << "the page stays; nothing is loaded again";
-  EXPECT_EQ(state["filters"], own_host_filters()) << "no offline page armed";
+  // A connection that broke off in the same way without a download is a network failure still, once no
+  // download came.
+  ASSERT_TRUE(aborted(fake_load_starts(file)));
+  EXPECT_TRUE(heard->empty());
+  ASSERT_TRUE(pump_until([&] { return heard->size() == 1u; }));
+  EXPECT_EQ(heard->front().kind, LoadFailureKind::network);
+  EXPECT_EQ(heard->front().address, file);
+  EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress, file}));
 
-  // A connection that broke off in the same way without a download is a network failure still.
-  ASSERT_TRUE(fake_load_completes(fake_load_starts(file), false,
+  // The learner went on meanwhile: the aborted load shows nothing.
+  heard->clear();
+  ASSERT_TRUE(aborted(fake_load_starts(file)));
+  ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), true, 0, 200));
+  pump_for(std::chrono::milliseconds(webview::kAbortedLoadWait) + 500ms);
+  EXPECT_TRUE(heard->empty());
+}
+
+TEST_F(WebViewLayer, ARuntimeThatCannotReportDownloadsCountsAnAbortedLoadAsFailedAtOnce) {
+  const WithoutInterfaces older(L"ICoreWebView2_4");
+  auto heard = std::make_shared<std::vector<LoadFailure>>();
+  on_load_failed_ = program_load_policy(heard);
+  open(kServiceAddress);
+  ASSERT_TRUE(fake_download_starting("https://qorvelan.uz/a.pdf").is_null()) << "no download event to wait for";
+  ASSERT_TRUE(fake_load_completes(fake_load_starts("https://qorvelan.uz/a.pdf"), false,
                                   webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0));
   ASSERT_EQ(heard->size(), 1u);
   EXPECT_EQ(heard->front().kind, LoadFailureKind::network);
-  EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress, file}));
 }
 
 TEST_F(WebViewLayer, TheOfflinePageAsksItsAddressOnItsTimerAndOnlyALoadThatWorksEndsTheTries) {
@@ -1684,6 +1755,62 @@ TEST_F(WebViewLayer, TheOfflinePageAsksItsAddressOnItsTimerAndOnlyALoadThatWorks
   pump_for(400ms);
   EXPECT_EQ(tries(), after_return);
   EXPECT_EQ(heard->size(), 1u);
+}
+
+TEST_F(WebViewLayer, TheOfflinePagesTryRunsItsScriptOnlyOnceItsDocumentCommittedInEitherOrderOfItsEvents) {
+  auto heard = std::make_shared<std::vector<LoadFailure>>();
+  on_load_failed_ = program_load_policy(heard);
+  enum Event { commits, loads, picture_fails };
+  struct Case {
+    const char* what;
+    std::vector<Event> after_serving;
+    bool script;  // the try is the page's own script; otherwise its address is loaded outright
+  } const cases[] = {
+      {"it commits, then loads", {commits, loads}, true},
+      {"the runtime tells of the load before the commit", {loads, commits}, true},
+      // A slow line: committed, the load still on its way when the timer comes would wait; it ends
+      // failed for a picture, the page is there.
+      {"it commits, its load ends failed", {commits, picture_fails}, true},
+      // Served, but nothing of it reached the view: no script to run in a blank page.
+      {"nothing commits", {}, false},
+  };
+  for (const Case& c : cases) {
+    open(kServiceAddress);
+    ASSERT_TRUE(fake_load_completes(fake_load_starts(kServiceAddress), false,
+                                    webview2::COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED));
+    ASSERT_EQ(fake_state()["navigations"].size(), 2u) << c.what;
+    const auto shown = fake_load_starts(kServiceAddress);
+    ASSERT_TRUE(fake_exchange(fake_request(document_request(kServiceAddress)))["response"].is_object()) << c.what;
+    for (const Event event : c.after_serving) {
+      if (event == commits) {
+        ASSERT_TRUE(fake_content_loading(shown));
+      }
+      if (event == loads) {
+        ASSERT_TRUE(fake_load_completes(shown, true, 0, 200));
+      }
+      // The runtime reports the load aborted after a response: the server's page is what shows.
+      if (event == picture_fails) {
+        ASSERT_TRUE(fake_load_completes(shown, false, webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 200));
+      }
+    }
+    if (c.after_serving.empty()) {
+      // Its load never ends either: no load is on its way once the runtime gave up on it.
+      ASSERT_TRUE(fake_load_completes(shown, false, webview2::COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 200));
+    }
+    ASSERT_TRUE(pump_until([] { return !fake_state()["executed"].empty() || fake_state()["navigations"].size() > 2; },
+                           5s))
+        << c.what;
+    const json state = fake_state();
+    if (c.script) {
+      EXPECT_EQ(state["executed"], json::array({shell::kUnreachableRetryScript})) << c.what;
+      EXPECT_EQ(state["navigations"].size(), 2u) << c.what;
+    } else {
+      EXPECT_TRUE(state["executed"].empty()) << c.what;
+      EXPECT_EQ(state["navigations"].size(), 3u) << c.what;
+      EXPECT_EQ(state["navigations"].back(), kServiceAddress) << c.what;
+    }
+    close();
+  }
 }
 
 TEST_F(WebViewLayer, ACertificateErrorIsAlwaysRefusedAndATopLevelOneShowsTheOfflinePageForIt) {
@@ -2071,7 +2198,8 @@ TEST_F(WebViewLayer, TheHandOffRunsFromTheLoopOnceTheHandlerHasAnsweredWithItsLi
 
 TEST_F(WebViewLayer, ACallTheBridgeSendsAgainOverTheOtherTransportRunsOnceUntilANewDocument) {
   open(kLocalAddress);
-  EXPECT_EQ(fake_state()["events"].value("ContentLoading", 0), 3) << "the bridge's documents, fullscreen, drops";
+  EXPECT_EQ(fake_state()["events"].value("ContentLoading", 0), 4)
+      << "the bridge's documents, fullscreen, drops, the page's commits";
   json post = bridge_post("plugin%3Awindow%7Cinner_size", kKey);
   post["headers"]["Qorvelan-Callback"] = "5000";
   const json retry = message_call("plugin:window|inner_size", json::object(), kKey, 5000);
@@ -2157,7 +2285,7 @@ TEST_F(WebViewLayer, ABusyPageIsReloadedOnlyAfterTwentySecondsOfReportsAndIsNoFi
                                                 WebProcessEnd::crashed}));
 }
 
-TEST_F(WebViewLayer, ABusyPageWhoseReloadBringsNoLoadHasItsRendererEndedAndTheCrashPathLoadsItAgain) {
+TEST_F(WebViewLayer, ABusyPageWhoseReloadCommitsNothingHasItsOwnRendererEndedInEveryOrderOfTheReloadsEvents) {
   using std::chrono::steady_clock;
   auto now = std::make_shared<steady_clock::time_point>(steady_clock::time_point{} + 1000h);
   clock_ = [now] { return *now; };
@@ -2174,45 +2302,106 @@ TEST_F(WebViewLayer, ABusyPageWhoseReloadBringsNoLoadHasItsRendererEndedAndTheCr
       if (auto end = fake_export<void (*)()>("qv_fake_runtime_end_processes")) end();
     }
   } processes_end;
+  // Busy for twenty seconds, a minute after the last round: the policy reloads it as a first failure.
   const auto busy_for_twenty_seconds = [&] {
+    *now += 1min;
     for (int report = 0; report < 5; ++report) {
       *now += 5s;
       ASSERT_TRUE(fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
                                       webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE));
     }
   };
-  const auto renderer_ended = [] {
+  const auto ended = [](const char* serves) {
     for (const json& process : fake_processes()) {
-      if (process["kind"] == webview2::COREWEBVIEW2_PROCESS_KIND_RENDERER && process["ended"] == true) return true;
+      if (process["serves"] == serves && process["ended"] == true) return true;
     }
     return false;
   };
   const auto reloaded = std::chrono::milliseconds(webview::kReloadedBusyPageLimit) + 1s;
-
-  // The reload brings a load, even a failed one: the renderer lives and is left alone.
-  busy_for_twenty_seconds();
-  ASSERT_EQ(fake_state()["reloads"], 1);
-  ASSERT_TRUE(fake_load_completes(fake_load_starts(page), false, webview2::COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT));
-  pump_for(reloaded);
-  EXPECT_FALSE(renderer_ended());
-
-  // The renderer stays stuck in its script and the reload brings nothing: it is ended, it alone.
-  *now += 1min;
-  busy_for_twenty_seconds();
-  ASSERT_EQ(fake_state()["reloads"], 2);
-  ASSERT_TRUE(pump_until(renderer_ended, reloaded + 10s));
-  for (const json& process : fake_processes()) {
-    EXPECT_EQ(process["ended"], process["kind"] == webview2::COREWEBVIEW2_PROCESS_KIND_RENDERER) << process.dump();
+  enum Event { commits, loads, fails };
+  struct Case {
+    const char* what;
+    std::vector<Event> after_reload;
+    bool renderer_ended;
+  } const cases[] = {
+      {"the reload commits, then loads", {commits, loads}, false},
+      {"the runtime tells of the load before the commit", {loads, commits}, false},
+      {"the reload commits; its load ends failed (a picture)", {commits, fails}, false},
+      // A slow line: the load has not ended by the limit, but the page is there.
+      {"the reload commits, its load goes on", {commits}, false},
+      // The network fails in the browser whatever the renderer does: no proof that it lives.
+      {"the reload fails without committing", {fails}, true},
+      {"the reload brings nothing", {}, true},
+  };
+  int reloads = 0;
+  for (const Case& c : cases) {
+    busy_for_twenty_seconds();
+    ASSERT_EQ(fake_state()["reloads"], ++reloads) << c.what;
+    const auto id = fake_load_starts(page);
+    for (const Event event : c.after_reload) {
+      if (event == commits) {
+        ASSERT_TRUE(fake_content_loading(id));
+      }
+      if (event == loads) {
+        ASSERT_TRUE(fake_load_completes(id, true, 0, 200));
+      }
+      if (event == fails) {
+        ASSERT_TRUE(fake_load_completes(id, false, webview2::COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT));
+      }
+    }
+    if (!c.renderer_ended) {
+      pump_for(reloaded);
+      EXPECT_FALSE(ended("page")) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(pump_until([&] { return ended("page"); }, reloaded + 10s)) << c.what;
+    // It alone: the renderer of the page's other-site frames and of the windows it opened lives on.
+    EXPECT_FALSE(ended("others")) << c.what;
+    EXPECT_FALSE(ended("nothing")) << c.what;
+    // The runtime reports the renderer gone: the crash path loads the page again, as its first crash.
+    heard->clear();
+    ASSERT_TRUE(fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                                    webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED));
+    EXPECT_EQ(fake_state()["reloads"], ++reloads) << c.what;
+    EXPECT_EQ(*heard, std::vector<WebProcessEnd>{WebProcessEnd::crashed}) << c.what;
+    // Once: the new renderer is not ended in its turn.
+    if (auto end = fake_export<void (*)()>("qv_fake_runtime_end_processes")) end();
+    pump_for(reloaded);
+    EXPECT_EQ(fake_state()["reloads"], reloads) << c.what;
+    EXPECT_TRUE(fake_processes().empty()) << c.what << ": nothing listed again";
   }
-  // The runtime reports the renderer gone: the crash path loads the page again, as its first crash.
-  ASSERT_TRUE(fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
-                                  webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED));
-  EXPECT_EQ(fake_state()["reloads"], 3);
-  EXPECT_EQ(*heard, (std::vector<WebProcessEnd>{WebProcessEnd::unresponsive, WebProcessEnd::unresponsive,
-                                                WebProcessEnd::crashed}));
-  // Once: the new renderer is not ended in its turn.
-  pump_for(reloaded);
-  EXPECT_EQ(fake_state()["reloads"], 3);
+}
+
+TEST_F(WebViewLayer, ARuntimeThatCannotNameThePagesRendererHasNoRendererEnded) {
+  using std::chrono::steady_clock;
+  auto now = std::make_shared<steady_clock::time_point>(steady_clock::time_point{} + 1000h);
+  clock_ = [now] { return *now; };
+  auto policy = std::make_shared<shell::WebProcessCrashPolicy>();
+  on_web_process_gone_ = [policy, now](const WebProcessGone& gone) {
+    return shell::decide_web_process_gone(gone, *policy, *now).recovery;
+  };
+  const WithoutInterfaces older(L"ICoreWebView2Environment13");
+  const ErrorLines errors(scratch_->path() / L"stderr-renderer.txt");
+  open(kServiceAddress);
+  const struct ProcessesEnd {
+    ~ProcessesEnd() {
+      if (auto end = fake_export<void (*)()>("qv_fake_runtime_end_processes")) end();
+    }
+  } processes_end;
+  for (int report = 0; report < 5; ++report) {
+    *now += 5s;
+    ASSERT_TRUE(fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE,
+                                    webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE));
+  }
+  ASSERT_EQ(fake_state()["reloads"], 1);
+  const std::string line =
+      "[Qorvelan] The page has not answered since it was reloaded, and this WebView2 Runtime cannot say which "
+      "render process serves it; it stays as it is";
+  ASSERT_TRUE(pump_until([&] { return !errors.lines().empty(); },
+                         std::chrono::milliseconds(webview::kReloadedBusyPageLimit) + 10s));
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{line});
+  // Rather than every renderer of the environment (the windows the page opened, other sites' frames).
+  for (const json& process : fake_processes()) EXPECT_EQ(process["ended"], false) << process.dump();
 }
 
 // ---- Notifications ------------------------------------------------------------------------------------
@@ -2241,9 +2430,27 @@ TEST_F(WebViewLayer, OnlyTheServicesOwnOriginsMayShowNotificationsAndNoOneIsAske
       {"https://[::1", COREWEBVIEW2_PERMISSION_STATE_DENY},
   };
   for (const auto& c : cases) EXPECT_EQ(asks(c.origin), c.state) << c.origin;
+  // No answer is kept in the profile: the rule is asked every time, never an answer saved before.
+  const auto saved = [] {
+    auto read = fake_export<int (*)()>("qv_fake_runtime_permission_saved");
+    return read != nullptr ? read() : -2;
+  };
+  EXPECT_EQ(saved(), 0);
   // Other permissions keep the runtime's own answer.
   EXPECT_EQ(asks("https://qorvelan.uz/", webview2::COREWEBVIEW2_PERMISSION_KIND_CAMERA),
             webview2::COREWEBVIEW2_PERMISSION_STATE_DEFAULT);
+}
+
+TEST_F(WebViewLayer, ARuntimeThatCannotBeToldWhereToKeepPermissionsStillHasThemAnswered) {
+  on_notification_permission_ = [](const url::Url& origin) { return shell::may_notify(origin, "qorvelan.uz"); };
+  const WithoutInterfaces older(L"ICoreWebView2PermissionRequestedEventArgs3");
+  open(kServiceAddress);
+  auto raise = fake_export<int (*)(const char*, int)>("qv_fake_runtime_permission_requested");
+  ASSERT_NE(raise, nullptr);
+  EXPECT_EQ(raise("https://qorvelan.uz/", webview2::COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS),
+            webview2::COREWEBVIEW2_PERMISSION_STATE_ALLOW);
+  EXPECT_EQ(raise("https://video.example.com/", webview2::COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS),
+            webview2::COREWEBVIEW2_PERMISSION_STATE_DENY);
 }
 
 // ---- The network comes back --------------------------------------------------------------------------
@@ -2330,6 +2537,237 @@ TEST_F(WebViewLayer, WithoutANetworkListManagerTheOfflinePageStillRetriesOnItsTi
   ASSERT_TRUE(pump_until([] { return fake_state()["executed"].size() == 1u; }, 5s)) << "the timer's try";
   EXPECT_EQ(testing::network_list().created, 1);
   EXPECT_EQ(testing::network_list().advised, 0);
+}
+
+// ---- Windows the pages open, in every order the runtime may choose -----------------------------------
+
+// The loads a window's page starts through the runtime: its address, and the window's view again.
+class PopupOrders : public WindowsThePagesOpen {
+ protected:
+  // A certificate's or the rule book's file, opened by the service in a window of its own.
+  const std::string file_ = std::string(kServiceAddress) + "sertifikat/yuklab-olish?id=7";
+};
+
+TEST_F(PopupOrders, AWindowOpenedOnlyForADownloadClosesOnceItStartsAndTheOpenerShowsTheDownloadList) {
+  enum class Order { download_first, download_after_the_aborted_load };
+  for (const Order order : {Order::download_first, Order::download_after_the_aborted_load}) {
+    frames_->clear();
+    open_with_popup(file_);
+    const json first = fake_state()["loads"][0];
+    ASSERT_EQ(first["uri"], file_);
+    // The popup's first load (the runtime's own) turns into a download.
+    const auto load = fake_load_starts(file_);
+    if (order == Order::download_after_the_aborted_load) {
+      ASSERT_TRUE(fake_load_completes(load, false, webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0));
+    }
+    ASSERT_TRUE(fake_download_starting(file_).is_object());
+    EXPECT_EQ(fake_state()["closed"], false) << "not inside the runtime's event: the download goes on";
+    if (order == Order::download_first) {
+      ASSERT_TRUE(fake_load_completes(load, false, webview2::COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0));
+    }
+    ASSERT_TRUE(pump_until([&] { return frames_->front()->hwnd == nullptr; }));
+    EXPECT_EQ(fake_state()["closed"], true);
+    EXPECT_EQ(fake_state()["navigations"], json::array()) << "no offline page in it, nothing loaded again";
+    drive_view(window_view_);
+    EXPECT_EQ(fake_state()["download_dialogs"], 1) << "the learner still sees the download";
+    EXPECT_EQ(fake_state()["navigations"], json::array({kServiceAddress})) << "the opener stays as it is";
+    close();
+  }
+
+  // A window that shows a page keeps it, whatever the page downloads.
+  frames_->clear();
+  open_with_popup(std::string(kServiceAddress) + "darslar");
+  fake_set_source(std::string(kServiceAddress) + "darslar");
+  ASSERT_TRUE(fake_content_loading(1));
+  ASSERT_TRUE(fake_download_starting(file_).is_object());
+  pump_for(200ms);
+  EXPECT_NE(frames_->front()->hwnd, nullptr);
+  drive_view(window_view_);
+  EXPECT_EQ(fake_state()["download_dialogs"], 0) << "the runtime's own download bar shows it there";
+}
+
+TEST_F(PopupOrders, APopupsPageThatIsGoneIsLoadedAgainOnceThenLeftAsItIs) {
+  auto window_hook = std::make_shared<int>(0);
+  on_web_process_gone_ = [window_hook](const WebProcessGone&) {
+    ++*window_hook;
+    return RecoveryPlan{.action = RecoveryPlan::Action::reload};
+  };
+  open_with_popup(std::string(kServiceAddress) + "darslar");
+  const ErrorLines errors(scratch_->path() / L"stderr-popup-gone.txt");
+  const auto crash = [] {
+    return fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                               webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
+  };
+  fake_set_source(std::string(kServiceAddress) + "darslar");
+  ASSERT_TRUE(crash());
+  EXPECT_EQ(fake_state()["reloads"], 1);
+  ASSERT_TRUE(crash());
+  EXPECT_EQ(fake_state()["reloads"], 1) << "once";
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{
+                                "[Qorvelan] The page of a window opened by the service stopped again (" +
+                                std::string(kServiceAddress) + "darslar); it is left as it is"});
+  EXPECT_EQ(*window_hook, 0) << "the window's own rule counts the window's page only";
+  drive_view(window_view_);
+  EXPECT_EQ(fake_state()["reloads"], 0);
+}
+
+TEST_F(PopupOrders, AWindowThatIsNotReadyInTimeIsRefusedWithALineAndTheOpenerGoesOn) {
+  open(kServiceAddress);
+  const ErrorLines errors(scratch_->path() / L"stderr-popup-late.txt");
+  fake_fail_creations({{"controller", json::array({{{"unanswered", true}}})}});
+  const json raised = fake_new_window({{"uri", file_}});
+  ASSERT_TRUE(raised.is_object());
+  pump_for(1s);
+  EXPECT_EQ(fake_new_window_outcome(raised["request"])["settled"], false) << "the runtime waits for the program";
+  ASSERT_TRUE(pump_until([&] { return fake_new_window_outcome(raised["request"])["settled"] == true; },
+                         std::chrono::milliseconds(webview::kNewWindowAnswerLimit) + 5s));
+  const json outcome = fake_new_window_outcome(raised["request"]);
+  EXPECT_EQ(outcome["handled"], true);
+  EXPECT_EQ(outcome["new_window"], nullptr);
+  EXPECT_EQ(outcome["runtime_window"], false);
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{"[Qorvelan] cannot open a window for " + file_ +
+                                                     ": its web view was not ready within 10 s"});
+  ASSERT_EQ(frames_->size(), 1u);
+  EXPECT_EQ(frames_->front()->hwnd, nullptr);
+  // The web view comes after all: it is closed, and nothing more is said.
+  const int views = fake_views();
+  auto answer = fake_export<int (*)()>("qv_fake_runtime_answer_creations");
+  ASSERT_NE(answer, nullptr);
+  ASSERT_EQ(answer(), 1);
+  ASSERT_TRUE(pump_until([&] { return fake_views() == views + 1; }));
+  ASSERT_TRUE(pump_until([] { return fake_state()["closed"] == true; }));
+  EXPECT_EQ(fake_state()["navigations"], json::array());
+  EXPECT_EQ(errors.lines().size(), 1u);
+}
+
+TEST_F(PopupOrders, AWindowWithADocumentTheServicePageMadeIsHostedAndWhereItGoesNextIsJudged) {
+  struct Case {
+    std::string requested;
+    std::string next;          // where the page then sends the window
+    bool next_allowed;
+  } const cases[] = {
+      // window.open(), then the window's location is set.
+      {"about:blank", std::string(kServiceAddress) + "sertifikat/7", true},
+      {"about:blank", "https://example.com/reklama", false},
+      // window.open(URL.createObjectURL(certificate)).
+      {"blob:https://qorvelan.uz/1b9d6bcd-bbfd-4b2d-9b5d-ab8dfbbd4bed", std::string(kServiceAddress) + "a", true},
+      {"data:application/pdf;base64,JVBERi0xLjcK", "https://example.com/", false},
+  };
+  for (const Case& c : cases) {
+    frames_->clear();
+    open(kServiceAddress);
+    window_view_ = fake_views() - 1;
+    fake_set_source(std::string(kServiceAddress) + "imtihon/natija");
+    *env_ = RecordingLinkEnv{};
+    const json outcome = request_new_window({{"uri", c.requested}});
+    ASSERT_EQ(outcome["new_window"], 0) << c.requested << " " << outcome.dump();
+    EXPECT_EQ(outcome["runtime_window"], false) << c.requested;
+    EXPECT_TRUE(env_->handed_off.empty()) << c.requested;
+    // The runtime's first load of the document is the page's own: not stopped.
+    ASSERT_TRUE(pump_until([] { return fake_state()["loads"].size() == 1u; })) << c.requested;
+    EXPECT_EQ(fake_state()["loads"][0], json({{"uri", c.requested}, {"cancelled", false}})) << c.requested;
+    const json next = fake_hook_event("qv_fake_runtime_navigation_starting", c.next);
+    EXPECT_EQ(next["cancel"], !c.next_allowed) << c.requested << " then " << c.next;
+    EXPECT_EQ(env_->handed_off, c.next_allowed ? std::vector<std::string>{} : std::vector<std::string>{c.next})
+        << c.requested;
+    close();
+  }
+  // The program's own pages open no such window: refused, with a line.
+  open(kLocalAddress);
+  fake_set_source(std::string(kLocalAddress) + "index.html");
+  const ErrorLines errors(scratch_->path() / L"stderr-blank.txt");
+  const json refused = request_new_window({{"uri", "about:blank"}});
+  EXPECT_EQ(refused["handled"], true);
+  EXPECT_EQ(refused["new_window"], nullptr);
+  EXPECT_EQ(errors.lines(), std::vector<std::string>{"[Qorvelan] Refused a new window whose page carries no origin "
+                                                     "the program can judge: 'about:blank'"});
+}
+
+// The opener's window closes, its browser ends, or its page's renderer ends while the runtime waits for
+// the popup's web view, or once the popup is shown: the request is answered once, never with a window
+// of the runtime's own, and no window or web view is left behind.
+TEST_F(PopupOrders, APopupIsRightInEveryOrderAgainstItsOpenersEnd) {
+  enum class Event { window_closes, browser_ends, page_renderer_ends };
+  enum class When { before_its_web_view, once_shown };
+  const std::string address = std::string(kServiceAddress) + "darslar";
+  for (const Event event : {Event::window_closes, Event::browser_ends, Event::page_renderer_ends}) {
+    for (const When when : {When::before_its_web_view, When::once_shown}) {
+      const std::string what = std::string(event == Event::window_closes  ? "the window closes"
+                                           : event == Event::browser_ends ? "the browser ends"
+                                                                          : "the page's renderer ends") +
+                               (when == When::before_its_web_view ? " before the popup's web view" : " once shown");
+      frames_->clear();
+      auto reloads = std::make_shared<int>(0);
+      on_web_process_gone_ = [reloads](const WebProcessGone&) {
+        ++*reloads;
+        return RecoveryPlan{.action = RecoveryPlan::Action::reload};
+      };
+      open(kServiceAddress);
+      const int window_view = fake_views() - 1;
+      const int environments = fake_creations()["environments"];
+      if (when == When::before_its_web_view) {
+        fake_fail_creations({{"controller", json::array({{{"unanswered", true}}})}});
+      }
+      const json raised = fake_new_window({{"uri", address}});
+      ASSERT_TRUE(raised.is_object()) << what;
+      const int request = raised["request"];
+      int popup_view = -1;  // counted from the run's first web view
+      if (when == When::once_shown) {
+        ASSERT_TRUE(pump_until([&] { return fake_new_window_outcome(request)["settled"] == true; })) << what;
+        ASSERT_TRUE(pump_until([] { return fake_state()["loads"].size() == 1u; })) << what;
+        popup_view = fake_views() - 1;
+        drive_view(window_view);
+      }
+      const int views = fake_views();
+      switch (event) {
+        case Event::window_closes:
+          close();
+          break;
+        case Event::browser_ends:
+          ASSERT_EQ(fake_browser_exited(), 1) << what;
+          ASSERT_TRUE(pump_until([&] { return fake_creations()["environments"] == environments + 1; })) << what;
+          ASSERT_TRUE(pump_until([&] { return fake_views() == views + 1; })) << what << ": the window's new browser";
+          break;
+        case Event::page_renderer_ends:
+          ASSERT_TRUE(fake_process_failed(webview2::COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED,
+                                          webview2::COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED))
+              << what;
+          EXPECT_EQ(*reloads, 1) << what << ": the opener's page is loaded again";
+          break;
+      }
+      // The popup's web view arrives late, if it was still on its way.
+      if (when == When::before_its_web_view) {
+        const int made = fake_views();
+        auto answer = fake_export<int (*)()>("qv_fake_runtime_answer_creations");
+        ASSERT_NE(answer, nullptr);
+        ASSERT_EQ(answer(), 1) << what;
+        ASSERT_TRUE(pump_until([&] { return fake_views() == made + 1; })) << what;
+        popup_view = made;
+      }
+      ASSERT_TRUE(pump_until([&] { return fake_new_window_outcome(request)["settled"] == true; })) << what;
+      pump_for(200ms);
+      const json outcome = fake_new_window_outcome(request);
+      EXPECT_EQ(outcome["runtime_window"], false) << what;
+      EXPECT_EQ(outcome["rule_broken"], nullptr) << what;
+      EXPECT_EQ(outcome["handled"], true) << what;
+      ASSERT_EQ(frames_->size(), 1u) << what;
+      drive_view(popup_view);
+      if (event == Event::page_renderer_ends) {
+        // The popup lives in a web view of its own: it is shown, the opener's page loaded again beside it.
+        EXPECT_TRUE(outcome["new_window"].is_number()) << what;
+        EXPECT_NE(frames_->front()->hwnd, nullptr) << what;
+        EXPECT_TRUE(frames_->front()->shown) << what;
+        EXPECT_EQ(fake_state()["closed"], false) << what;
+      } else {
+        // Its window went with its opener's browser; a web view that came late is closed at once.
+        EXPECT_EQ(outcome["new_window"].is_number(), when == When::once_shown) << what;
+        EXPECT_EQ(frames_->front()->hwnd, nullptr) << what;
+        EXPECT_EQ(fake_state()["closed"], true) << what;
+      }
+      close();
+      pump_for(100ms);
+    }
+  }
 }
 
 // ---- The rules for the program's own hosts -------------------------------------------------------

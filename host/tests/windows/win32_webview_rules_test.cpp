@@ -28,6 +28,7 @@
 #include "framework/win32/webview/data_folder.hpp"
 #include "framework/win32/webview/environment_options.hpp"
 #include "framework/win32/webview/page_failures.hpp"
+#include "framework/win32/webview/renderer_processes.hpp"
 #include "framework/win32/webview/runtime_discovery.hpp"
 #include "framework/win32/webview/runtime_missing_dialog.hpp"
 #include "framework/win32/webview/runtime_version.hpp"
@@ -459,6 +460,41 @@ TEST(FailedLoadRules, OnlyAFailureWithoutTheServersOwnAnswerOrADownloadIsOneToRe
 }  // namespace failed_load
 
 // ---- The network's return --------------------------------------------------------------------------
+
+TEST(FailedLoadRules, OnlyALoadAbortedBeforeAnyResponseMayStillTurnOutADownload) {
+  using namespace webview2;
+  struct Case {
+    COREWEBVIEW2_WEB_ERROR_STATUS status;
+    std::optional<int> http_status;
+    bool may;
+  } const cases[] = {
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 0, true},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, std::nullopt, true},  // an older runtime cannot say
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED, 200, false},          // the page's own stop
+      {COREWEBVIEW2_WEB_ERROR_STATUS_DISCONNECTED, 0, false},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_RESET, 0, false},
+      {COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(may_become_download(c.status, c.http_status), c.may) << c.status << " " << c.http_status.value_or(-1);
+  }
+}
+
+TEST(RendererRules, OnlyTheRendererServingThePagesOwnMainFrameIsChosen) {
+  const std::vector<ListedProcess> processes = {
+      {.id = 10, .renderer = false, .frames = {}},
+      // Another window's page and another site's frame inside this one.
+      {.id = 20, .renderer = true, .frames = {{.id = 7, .main_frame = true}, {.id = 5, .main_frame = false}}},
+      {.id = 30, .renderer = true, .frames = {{.id = 5, .main_frame = true}}},
+      // A process that is no renderer names no page of ours, whatever it lists.
+      {.id = 40, .renderer = false, .frames = {{.id = 9, .main_frame = true}}},
+  };
+  EXPECT_EQ(main_frame_renderer(processes, 5), std::optional<std::uint32_t>(30));
+  EXPECT_EQ(main_frame_renderer(processes, 7), std::optional<std::uint32_t>(20));
+  EXPECT_EQ(main_frame_renderer(processes, 9), std::nullopt);
+  EXPECT_EQ(main_frame_renderer(processes, 0), std::nullopt) << "0: the runtime does not know the frame";
+  EXPECT_EQ(main_frame_renderer({}, 5), std::nullopt);
+}
 
 TEST(NetworkReturn, OnlyInternetReachabilityThatAppearsWhereItWasAbsentCounts) {
   const struct {

@@ -56,6 +56,7 @@ class StandInView final : public EmbeddedView {
 // What the window was given for its pages' windows (loop thread), and the one made on the probe's
 // request.
 PopupFrames g_popup_frames;
+HWND g_window = nullptr;  // the window the frames are for: its page opens the popup
 std::atomic<HWND> g_popup{nullptr};
 // What the window does for a page's fullscreen element (loop thread).
 std::function<void(bool)> g_cover_monitor;
@@ -65,7 +66,7 @@ std::function<void(const std::string&)> g_show_failure;
 // On the loop thread: a window as a page's popup would get, 500 x 420 logical.
 void open_popup() {
   if (!g_popup_frames) return;
-  auto frame = g_popup_frames({.inner_size = LogicalSize{500, 420}});
+  auto frame = g_popup_frames({.inner_size = LogicalSize{500, 420}, .opener = g_window, .owner = g_window});
   if (!frame) {
     base::write_to_stream(base::Stream::out, "popup-error " + nlohmann::json(frame.error()).dump() + "\n");
     return;
@@ -77,10 +78,11 @@ void open_popup() {
 
 }  // namespace
 
-tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HWND, const WindowOptions& options,
+tl::expected<std::unique_ptr<EmbeddedView>, std::string> create_embedded_view(HWND parent, const WindowOptions& options,
                                                                               const backend::WindowServices&,
                                                                               ViewHost host) {
   g_popup_frames = std::move(host.popup_frames);
+  g_window = parent;
   g_cover_monitor = std::move(host.cover_monitor);
   g_show_failure = std::move(host.show_failure);
   const auto identity = taskbar_identity();
@@ -326,7 +328,10 @@ void probe(bool autostart) {
   if (popup_shown(30s)) {
     HWND popup = qv::framework::win32::g_popup;
     nlohmann::json described = describe(popup);
-    described["owner"] = ::GetWindow(popup, GW_OWNER) != nullptr;
+    described["owned_by_window"] = ::GetWindow(popup, GW_OWNER) == window;
+    RECT opener{};
+    ::GetWindowRect(window, &opener);
+    described["opener"] = rect_json(opener);
     report({{"popup", described}});
   }
   wait_for_close_signal();

@@ -185,7 +185,7 @@ class WindowAtScale(unittest.TestCase):
         self.assertGreater(found[0]["drawn"], 200, "the reason's text")
         self.assertEqual(found[0]["cleared"], 0, "gone once a browser is back")
 
-    def test_a_window_a_page_opens_is_the_programs_own_and_never_keeps_it_running(self):
+    def test_a_window_a_page_opens_is_the_programs_own_over_its_opener_and_never_keeps_it_running(self):
         # The main window is closed with the popup still open: the program ends all the same.
         status, found, run = self.smoke_round({"QV_SMOKE_POPUP": "1"}, "popup")
         self.assertEqual(status, 0, run.program.stderr())
@@ -197,7 +197,15 @@ class WindowAtScale(unittest.TestCase):
                          (self.physical(500), self.physical(420)), "the size the page asked for")
         self.assertTrue(popup["thick_frame"] and popup["maximize_box"], "a standard frame")
         self.assertTrue(popup["has_icon"])
-        self.assertFalse(popup["owner"], "a window of its own, not one the main window owns")
+        self.assertTrue(popup["owned_by_window"], "kept in front of the window whose page opened it")
+        # Over the window whose page opened it, wholly on its monitor's work area.
+        opener, outer, work = popup["opener"], popup["outer"], popup["work_area"]
+        self.assertLessEqual(abs((outer["x"] + outer["width"] // 2) - (opener["x"] + opener["width"] // 2)), 1)
+        self.assertLessEqual(abs((outer["y"] + outer["height"] // 2) - (opener["y"] + opener["height"] // 2)), 1)
+        self.assertGreaterEqual(outer["x"], work["x"])
+        self.assertGreaterEqual(outer["y"], work["y"])
+        self.assertLessEqual(outer["x"] + outer["width"], work["x"] + work["width"])
+        self.assertLessEqual(outer["y"] + outer["height"], work["y"] + work["height"])
 
 
 class WindowAtScale150(WindowAtScale):

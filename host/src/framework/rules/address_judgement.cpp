@@ -44,6 +44,37 @@ NewWindowJudgement judge_new_window(std::optional<std::string_view> reported, co
   return {.answer = answer, .address = std::move(address)};
 }
 
+bool made_by_opener(const url::Url& address) {
+  const std::string_view scheme = address.protocol();
+  return scheme == "blob:" || scheme == "data:" || (scheme == "about:" && address.pathname() == "blank");
+}
+
+std::optional<url::Url> opener_made_origin(const url::Url& address, std::optional<std::string_view> opener_page) {
+  if (!made_by_opener(address)) return std::nullopt;
+  std::optional<url::Url> origin;
+  if (address.protocol() == "blob:") {
+    origin = parsed(address.origin());  // "null" for a blob without an origin does not parse
+  } else if (const std::optional<url::Url> opener = parsed(opener_page)) {
+    origin = parsed(opener->origin());
+  }
+  if (!origin || origin->protocol() != "https:") return std::nullopt;
+  return origin;
+}
+
+NewWindowJudgement judge_new_window(std::optional<std::string_view> reported, const NewWindowHook& hook,
+                                    std::optional<std::string_view> opener_page) {
+  std::optional<url::Url> address = parsed(reported);
+  if (!address || !made_by_opener(*address)) return judge_new_window(reported, hook);
+  const std::optional<url::Url> origin = opener_made_origin(*address, opener_page);
+  if (!origin) {
+    base::write_line(base::Stream::err, "Refused a new window whose page carries no origin the program can judge: '" +
+                                            std::string(*reported) + "'");
+    return {.answer = NewWindowAnswer::deny, .address = std::move(address)};
+  }
+  const NewWindowAnswer answer = hook ? hook(*origin) : NewWindowAnswer::deny;
+  return {.answer = answer, .address = std::move(address)};
+}
+
 bool judge_notification_permission(std::optional<std::string_view> reported, const NotificationHook& hook) {
   const std::optional<url::Url> address = parsed(reported);
   if (!address || !hook) return false;

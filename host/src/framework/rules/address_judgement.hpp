@@ -31,6 +31,22 @@ struct NewWindowJudgement {
 // window is refused.
 [[nodiscard]] NewWindowJudgement judge_new_window(std::optional<std::string_view> reported, const NewWindowHook& hook);
 
+// A document the opening page makes itself rather than one loaded from somewhere: the empty page of
+// window.open() that the page then fills or sends on (about:blank), an object of its own (blob:), inline
+// data (data:).
+[[nodiscard]] bool made_by_opener(const url::Url& address);
+
+// The origin such a document carries, for the new-window hook to judge: a blob's own origin, else the
+// opener page's; only an https origin counts (the program's own local pages and plain http open no such
+// windows). nullopt for any other address, or when there is no such origin.
+[[nodiscard]] std::optional<url::Url> opener_made_origin(const url::Url& address,
+                                                         std::optional<std::string_view> opener_page);
+
+// As above, for a page at `opener_page` (as the engine reports it): a document the page made itself is
+// judged by the origin it carries; the answer's address stays the requested one.
+[[nodiscard]] NewWindowJudgement judge_new_window(std::optional<std::string_view> reported, const NewWindowHook& hook,
+                                                  std::optional<std::string_view> opener_page);
+
 // A page asks to show notifications: true when its origin may. `reported` is the asking document's
 // address or its origin; the hook is asked about the origin. One without text, one that does not parse,
 // an opaque origin, and every origin without a hook are refused.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string_view>
+#include <utility>
 
 namespace qv::framework {
 
@@ -27,6 +28,38 @@ struct RetryState {
 // A page that never reached the view leaves nothing to run a script in, whatever address the view
 // still reports: the address is loaded outright. Once it is in the view, the learner may have gone on.
 [[nodiscard]] RetryStep next_try(const RetryState& state);
+
+// Whether the page shown in place of another reached the view: its document committed, so its own script
+// is there to run. The engine reports the commit (a new document starts) and the end of the load in
+// either order; a load that completed and worked has committed too, one that failed before any commit
+// never will.
+class ShownPageCommit {
+ public:
+  // The page was handed to the engine for its load: nothing of it is in the view yet.
+  void served() {
+    awaiting_ = true;
+    committed_ = false;
+  }
+  // A new document started: the served page, unless the engine put an error page in its place.
+  void document_started(bool error_page) {
+    if (!std::exchange(awaiting_, false)) return;
+    committed_ = !error_page;
+  }
+  void load_ended(bool success) {
+    if (!std::exchange(awaiting_, false)) return;
+    committed_ = success;
+  }
+  // The view shows something else now.
+  void left() {
+    awaiting_ = false;
+    committed_ = false;
+  }
+  [[nodiscard]] bool committed() const { return committed_; }
+
+ private:
+  bool awaiting_ = false;
+  bool committed_ = false;
+};
 
 // Internet reachability that appears where it was absent. The system reports every change of every
 // adapter (a VPN coming up, a virtual adapter), most of which change nothing for the service.

@@ -57,9 +57,13 @@ class PopupFrame {
   virtual void cover_monitor(bool covering) = 0;
 };
 
-// What the page asked for the new window: its client size in logical pixels, when it named one.
+// What the page asked for the new window: its client size in logical pixels, when it named one; and
+// where it belongs: on the monitor of the window whose page asked (`opener`), owned by the window of the
+// browser (`owner`), so it never goes behind it. Either may be null when not known.
 struct PopupPlacement {
   std::optional<LogicalSize> inner_size;
+  HWND opener = nullptr;
+  HWND owner = nullptr;
 };
 
 // No page makes a window too small to read or to close.

@@ -72,6 +72,24 @@ OuterRect initial_outer_rect(const WindowOptions& options, DWORD style, DWORD ex
   return outer;
 }
 
+std::optional<OuterRect> popup_outer_rect(HWND opener, const WindowOptions& options, DWORD style, DWORD ex_style) {
+  RECT opener_rect{};
+  const HMONITOR monitor = opener != nullptr ? ::MonitorFromWindow(opener, MONITOR_DEFAULTTONEAREST) : nullptr;
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (monitor == nullptr || ::GetWindowRect(opener, &opener_rect) == FALSE || ::GetMonitorInfoW(monitor, &info) == FALSE) {
+    return std::nullopt;
+  }
+  const UINT dpi = dpi_of_monitor(monitor);
+  const Rect placed = popup_rect({.opener = to_rect(opener_rect),
+                                  .work_area = to_rect(info.rcWork),
+                                  .scale = scale_of(dpi),
+                                  .inner = options.inner_size,
+                                  .limits = options.limits,
+                                  .frame = frame_extents(style, ex_style, dpi)});
+  return OuterRect{placed.x, placed.y, placed.width, placed.height};
+}
+
 TrackLimits track_limits(HWND window, const SizeLimits& limits) {
   const UINT dpi = dpi_of_window(window);
   const auto style = static_cast<DWORD>(::GetWindowLongPtrW(window, GWL_STYLE));

@@ -21,6 +21,12 @@ struct OuterRect {
 // system's default position (CW_USEDEFAULT).
 [[nodiscard]] OuterRect initial_outer_rect(const WindowOptions& options, DWORD style, DWORD ex_style);
 
+// The outer rectangle of a page's new window with the options' inner size (and limits): on the monitor
+// of `opener`, at that monitor's scale, centred on it and inside the monitor's work area; nullopt when
+// the opener's place or monitor cannot be read.
+[[nodiscard]] std::optional<OuterRect> popup_outer_rect(HWND opener, const WindowOptions& options, DWORD style,
+                                                        DWORD ex_style);
+
 // The track sizes for WM_GETMINMAXINFO: the limits at the window's current scale, frame included.
 struct TrackLimits {
   std::optional<POINT> min;

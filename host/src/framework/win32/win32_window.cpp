@@ -190,21 +190,24 @@ void set_covering(NativeWindow& native, bool covering) {
   win32::uncover_monitor(native.hwnd, *std::exchange(native.uncovered, std::nullopt));
 }
 
-// A window of the program's class, created hidden and not yet holding a view.
+// A window of the program's class, created hidden and not yet holding a view. A page's new window is
+// owned by `placement.owner` and opens on the monitor of `placement.opener`.
 tl::expected<std::shared_ptr<NativeWindow>, std::string> make_window(const WindowOptions& options,
-                                                                     const WindowServices& services) {
+                                                                     const WindowServices& services,
+                                                                     const win32::PopupPlacement& placement = {}) {
   if (auto registered = register_window_class(); !registered) return tl::unexpected(registered.error());
 
   auto native = std::make_shared<NativeWindow>();
   native->limits = options.limits;
   const DWORD style = window_style(options);
   constexpr DWORD kExStyle = 0;
-  const win32::OuterRect outer = win32::initial_outer_rect(options, style, kExStyle);
+  const win32::OuterRect outer = win32::popup_outer_rect(placement.opener, options, style, kExStyle)
+                                     .value_or(win32::initial_outer_rect(options, style, kExStyle));
   const std::wstring title = base::utf8_to_utf16_lossy(options.title);
 
   t_window_being_created = native.get();
   HWND hwnd = ::CreateWindowExW(kExStyle, kWindowClass, title.c_str(), style, outer.x, outer.y, outer.width,
-                                outer.height, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+                                outer.height, placement.owner, nullptr, ::GetModuleHandleW(nullptr), nullptr);
   t_window_being_created = nullptr;
   if (hwnd == nullptr) return tl::unexpected("cannot create the window: " + base::last_os_error_text());
   native->hwnd = hwnd;
@@ -245,7 +248,7 @@ win32::PopupFrames popup_frames(const WindowOptions& opener, const WindowService
     options.inner_size = placement.inner_size.value_or(inner_size);
     options.limits.min = win32::kPopupMinimumInnerSize;
     options.visible = false;
-    auto native = make_window(options, WindowServices{.context = context});
+    auto native = make_window(options, WindowServices{.context = context}, placement);
     if (!native) return tl::unexpected(native.error());
     open_windows().push_back(*native);
     return std::make_unique<PopupWindow>(std::move(*native));

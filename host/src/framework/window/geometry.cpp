@@ -30,4 +30,21 @@ PhysicalPoint centred_position(const CentringInput& input) {
   return {area.x + (area.width - outer.width) / 2, area.y + (area.height - outer.height) / 2};
 }
 
+Rect popup_rect(const PopupRectInput& input) {
+  const PhysicalSize client = to_physical(input.inner, input.limits, input.scale);
+  Rect outer{0, 0, client.width, client.height};
+  if (input.frame) {
+    outer.width += input.frame->left + input.frame->right;
+    outer.height += input.frame->top + input.frame->bottom;
+  }
+  const Rect& area = input.work_area;
+  outer.width = std::min(outer.width, area.width);
+  outer.height = std::min(outer.height, area.height);
+  outer.x = input.opener.x + (input.opener.width - outer.width) / 2;
+  outer.y = input.opener.y + (input.opener.height - outer.height) / 2;
+  outer.x = std::clamp(outer.x, area.x, area.x + area.width - outer.width);
+  outer.y = std::clamp(outer.y, area.y, area.y + area.height - outer.height);
+  return outer;
+}
+
 }  // namespace qv::framework

@@ -58,4 +58,18 @@ struct CentringInput {
 // work area is unknown); halves are rounded toward zero.
 [[nodiscard]] PhysicalPoint centred_position(const CentringInput& input);
 
+struct PopupRectInput {
+  Rect opener;          // the outer rectangle of the window whose page asked for the new one
+  Rect work_area;       // that window's monitor less the taskbar
+  double scale = 1.0;   // that monitor's DPI / 96
+  LogicalSize inner;
+  SizeLimits limits;
+  std::optional<FrameExtents> frame;  // when known: added all round
+};
+
+// The outer rectangle of a page's new window: its client size at the opener's monitor's scale, centred
+// on the opener, and wholly inside the work area (shrunk to it when larger), so no part of it, its
+// title bar least of all, is off screen.
+[[nodiscard]] Rect popup_rect(const PopupRectInput& input);
+
 }  // namespace qv::framework

@@ -214,15 +214,17 @@ HRESULT on_web_message(const ViewBridge& state, ICoreWebView2* view, ICoreWebVie
   return S_OK;
 }
 
-// Requests of every origin and every source (service and shared workers, frames of other origins) where
-// the runtime can name them; an older runtime raises those of the page's own documents only.
-tl::expected<void, std::string> filter_own_hosts(const ComPtr<ICoreWebView2>& view) {
+// Requests of every origin and of the sources asked for (service and shared workers, frames of other
+// origins) where the runtime can name them; an older runtime raises those of the page's own documents
+// only.
+tl::expected<void, std::string> filter_own_hosts(const ComPtr<ICoreWebView2>& view, RequestSources sources) {
   const auto with_sources = view.query<ICoreWebView2_22>();
+  const auto kinds = sources == RequestSources::every ? COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL
+                                                      : COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT;
   for (const std::string& filter : own_host_request_filters()) {
     const std::wstring pattern = base::utf8_to_utf16_lossy(filter);
     const HRESULT added = with_sources ? with_sources->AddWebResourceRequestedFilterWithRequestSourceKinds(
-                                             pattern.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
-                                             COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL)
+                                             pattern.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL, kinds)
                                        : view->AddWebResourceRequestedFilter(pattern.c_str(),
                                                                              COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     if (FAILED(added)) return tl::unexpected("cannot route the program's own addresses: " + base::os_error_text(added));
@@ -240,7 +242,7 @@ InitScript page_bridge_script(const WindowOptions& options, const backend::Windo
 tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Environment>& environment,
                                                    const ComPtr<ICoreWebView2>& view, const WindowOptions& options,
                                                    const backend::WindowServices& services,
-                                                   std::weak_ptr<StandInPage> stand_in) {
+                                                   std::weak_ptr<StandInPage> stand_in, RequestSources sources) {
   auto last_resort = make_resource_response(environment.get(), plain_text_response(500, ""));
   if (!last_resort) return tl::unexpected("cannot prepare the answer of last resort: " + last_resort.error());
   auto state = std::make_shared<const ViewBridge>(ViewBridge{
@@ -252,7 +254,7 @@ tl::expected<void, std::string> attach_page_bridge(const ComPtr<ICoreWebView2Env
       .stand_in = std::move(stand_in),
       .document = std::make_shared<std::uint64_t>(new_document_number()),
   });
-  if (auto filtered = filter_own_hosts(view); !filtered) return filtered;
+  if (auto filtered = filter_own_hosts(view, sources); !filtered) return filtered;
   EventRegistrationToken token{};
   auto resources = Handler<ICoreWebView2WebResourceRequestedEventHandler>::make(
       [state](ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) {

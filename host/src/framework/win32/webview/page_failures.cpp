@@ -92,6 +92,11 @@ tl::expected<void, std::string> PageFailureWatch::listen() {
         if (auto alive = weak.lock(); alive && args != nullptr) alive->on_navigation_completed(args);
         return S_OK;
       });
+  auto content = Handler<ICoreWebView2ContentLoadingEventHandler>::make(
+      [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs* args) {
+        if (auto alive = weak.lock(); alive && args != nullptr) alive->on_content_loading(args);
+        return S_OK;
+      });
   if (const HRESULT added = view_->add_ProcessFailed(failed.get(), &failed_token_); FAILED(added)) {
     return tl::unexpected("cannot watch the web view's processes: " + base::os_error_text(added));
   }
@@ -102,6 +107,11 @@ tl::expected<void, std::string> PageFailureWatch::listen() {
   if (const HRESULT added = view_->add_NavigationCompleted(completed.get(), &completed_token_); FAILED(added)) {
     view_->remove_NavigationStarting(starting_token_);
     return tl::unexpected("cannot watch the web view's loads: " + base::os_error_text(added));
+  }
+  if (const HRESULT added = view_->add_ContentLoading(content.get(), &content_token_); FAILED(added)) {
+    view_->remove_NavigationStarting(starting_token_);
+    view_->remove_NavigationCompleted(completed_token_);
+    return tl::unexpected("cannot watch the web view's documents: " + base::os_error_text(added));
   }
   return {};
 }
@@ -156,19 +166,40 @@ void PageFailureWatch::on_download_starting(ICoreWebView2DownloadStartingEventAr
   LPWSTR uri = nullptr;
   if (FAILED(args->get_DownloadOperation(download.put())) || !download || FAILED(download->get_Uri(&uri))) return;
   const std::string address = take_string(uri);
+  // Before the end of its load, or after it: either way no failure.
   for (auto& [id, load] : loads_) {
     if (same_document(load.address, address)) load.became_download = true;
+  }
+  if (held_ && same_document(held_->failure.address, address)) held_.reset();
+}
+
+void PageFailureWatch::hold_aborted_load(LoadFailure failure) {
+  std::weak_ptr<PageFailureWatch> weak = weak_from_this();
+  held_ = HeldFailure{.failure = std::move(failure), .wait = nullptr};
+  held_->wait = LoopTimer::start(kAbortedLoadWait, [weak] {
+    auto self = weak.lock();
+    if (!self || !self->held_) return;
+    LoadFailure aborted = std::move(self->held_->failure);
+    self->held_.reset();  // the timer too, from inside its own work
+    self->load_failed(std::move(aborted));
+  });
+  if (!held_->wait) {
+    LoadFailure now = std::move(held_->failure);
+    held_.reset();
+    load_failed(std::move(now));
   }
 }
 
 PageFailureWatch::~PageFailureWatch() {
   stand_in_->end();  // its tries end with the view
+  held_.reset();
   if (downloads_) downloads_->remove_DownloadStarting(download_token_);
   if (certificates_) certificates_->remove_ServerCertificateErrorDetected(certificate_token_);
   if (!listening_) return;
   view_->remove_ProcessFailed(failed_token_);
   view_->remove_NavigationStarting(starting_token_);
   view_->remove_NavigationCompleted(completed_token_);
+  view_->remove_ContentLoading(content_token_);
 }
 
 void PageFailureWatch::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
@@ -176,6 +207,7 @@ void PageFailureWatch::on_navigation_starting(ICoreWebView2NavigationStartingEve
   LPWSTR uri = nullptr;
   if (FAILED(args->get_NavigationId(&id)) || FAILED(args->get_Uri(&uri))) return;
   loads_[id] = {.address = take_string(uri), .became_download = false};  // a redirect's hop keeps the id
+  held_.reset();  // the learner went on: the page no longer waits on the aborted load
   stand_in_->load_started();
   // A load whose completion never came (replaced before it began) must not stay forever; the ids grow.
   if (loads_.size() > kLoadsFollowed) loads_.erase(loads_.begin());
@@ -193,10 +225,13 @@ void PageFailureWatch::on_navigation_completed(ICoreWebView2NavigationCompletedE
   std::string address = std::move(load.address);
   if (address.empty()) address = page_address(view_.get());
   BOOL success = FALSE;
-  reloaded_busy_page_.reset();  // a renderer that completes a load, even a failed one, is alive
-  stand_in_->load_ended();
-  if (FAILED(args->get_IsSuccess(&success))) return;
-  if (success != FALSE) unresponsive_.answered();  // a page that loaded works
+  const bool told = SUCCEEDED(args->get_IsSuccess(&success));
+  stand_in_->load_ended(told && success != FALSE);
+  if (!told) return;
+  if (success != FALSE) {
+    unresponsive_.answered();     // a page that loaded works
+    reloaded_busy_page_.reset();  // and committed, even if the runtime tells of the commit later
+  }
   COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   if (!success && FAILED(args->get_WebErrorStatus(&status))) status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
   // The response's status comes with the second arguments interface, which an older runtime lacks.
@@ -212,10 +247,25 @@ void PageFailureWatch::on_navigation_completed(ICoreWebView2NavigationCompletedE
     stand_in_->page_loaded(address);
     return;
   }
-  load_failed({.kind = *kind,
-               .address = address,
-               .description = std::string(web_error_meaning(status).text),
-               .page_shown = false});
+  LoadFailure failure{.kind = *kind,
+                      .address = address,
+                      .description = std::string(web_error_meaning(status).text),
+                      .page_shown = false};
+  // Without the download event (an older runtime) nothing would ever say so: such a load fails at once.
+  if (downloads_ && may_become_download(status, http_status)) {
+    hold_aborted_load(std::move(failure));
+    return;
+  }
+  load_failed(std::move(failure));
+}
+
+// A new document proves the renderer alive: a reload of a busy page that commits needs no end.
+void PageFailureWatch::on_content_loading(ICoreWebView2ContentLoadingEventArgs* args) {
+  BOOL error_page = FALSE;
+  if (FAILED(args->get_IsErrorPage(&error_page))) error_page = FALSE;
+  unresponsive_.answered();
+  reloaded_busy_page_.reset();
+  stand_in_->document_started(error_page != FALSE);
 }
 
 void PageFailureWatch::on_certificate_error(ICoreWebView2ServerCertificateErrorDetectedEventArgs* args) {
@@ -265,6 +315,7 @@ void PageFailureWatch::on_process_failed(ICoreWebView2ProcessFailedEventArgs* ar
     case ProcessFailure::Effect::browser_gone:
       stand_in_->end();
       reloaded_busy_page_.reset();
+      held_.reset();
       if (!browser_exit_handled_) {
         base::write_line(base::Stream::err,
                          "The web view's browser process ended; the window stays empty until the program is "

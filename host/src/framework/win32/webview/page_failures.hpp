@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <tl/expected.hpp>
@@ -44,10 +45,17 @@ struct ProcessFailure {
 
 using framework::same_document;  // the rules' tests reach it here
 
-// A page reloaded because it stopped answering that completes no load within this time has a renderer
-// still stuck in its script: the renderer is ended. A live renderer completes a reload (even a failed
-// one) well within it.
+// A page reloaded because it stopped answering whose reload commits no document within this time has a
+// renderer still stuck in its script: the renderer is ended. A live renderer commits a reload well
+// within it; the end of the whole load is no measure (it waits for every picture, and on a slow line a
+// healthy reload takes longer), nor is a failed load (the network fails in the browser, whatever the
+// renderer does).
 inline constexpr std::chrono::seconds kReloadedBusyPageLimit{5};
+
+// A top-level load that ends as aborted before any response may be one that turned into a download,
+// and the runtime may report the download after the end of the load: the load counts as failed only
+// when no download of its address began within this time.
+inline constexpr std::chrono::milliseconds kAbortedLoadWait{2000};
 
 // ---- The window's watch ----------------------------------------------------------------------------
 
@@ -58,7 +66,7 @@ class PageFailureWatch : public std::enable_shared_from_this<PageFailureWatch> {
 
   // Listens for the web view's process failures, completed loads and certificate errors. `options`
   // supplies the hooks and the start address; `clock` (empty: the steady clock) times a page that does not answer;
-  // `end_renderer` (empty: nothing) ends the page's renderer when a reload of a busy page brings no load.
+  // `end_renderer` (empty: nothing) ends the page's renderer when a reload of a busy page commits nothing.
   [[nodiscard]] static tl::expected<std::shared_ptr<PageFailureWatch>, std::string> attach(
       const com::ComPtr<webview2::ICoreWebView2>& view, const WindowOptions& options, Clock clock = {},
       EndRenderer end_renderer = {});
@@ -88,6 +96,8 @@ class PageFailureWatch : public std::enable_shared_from_this<PageFailureWatch> {
   void on_process_failed(webview2::ICoreWebView2ProcessFailedEventArgs* args);
   void on_navigation_starting(webview2::ICoreWebView2NavigationStartingEventArgs* args);
   void on_navigation_completed(webview2::ICoreWebView2NavigationCompletedEventArgs* args);
+  void on_content_loading(webview2::ICoreWebView2ContentLoadingEventArgs* args);
+  void hold_aborted_load(LoadFailure failure);
   void watch_downloads();
   void on_download_starting(webview2::ICoreWebView2DownloadStartingEventArgs* args);
   void on_certificate_error(webview2::ICoreWebView2ServerCertificateErrorDetectedEventArgs* args);
@@ -100,6 +110,7 @@ class PageFailureWatch : public std::enable_shared_from_this<PageFailureWatch> {
   EventRegistrationToken failed_token_{};
   EventRegistrationToken starting_token_{};
   EventRegistrationToken completed_token_{};
+  EventRegistrationToken content_token_{};
   EventRegistrationToken certificate_token_{};
   bool listening_ = false;
   bool browser_exit_handled_ = false;
@@ -119,7 +130,15 @@ class PageFailureWatch : public std::enable_shared_from_this<PageFailureWatch> {
   Clock clock_;
   UnresponsivePage unresponsive_;
   EndRenderer end_renderer_;
-  std::unique_ptr<LoopTimer> reloaded_busy_page_;  // running from the reload until a load completes
+  std::unique_ptr<LoopTimer> reloaded_busy_page_;  // running from the reload until it commits a document
+
+  // A load that ended as aborted without a response, while a download of its address may still be
+  // reported: its failure, and the wait for that download.
+  struct HeldFailure {
+    LoadFailure failure;
+    std::unique_ptr<LoopTimer> wait;
+  };
+  std::optional<HeldFailure> held_;
 };
 
 }  // namespace qv::framework::win32::webview

@@ -7,10 +7,16 @@
 
 #include "base/diagnostics.hpp"
 #include "framework/platform.hpp"
+#include "framework/rules/address_judgement.hpp"
+#include "framework/rules/document_address.hpp"
+#include "framework/rules/popup_page.hpp"
+#include "framework/win32/loop_timer.hpp"
 #include "framework/win32/webview/com_handler.hpp"
 #include "framework/win32/webview/hresult_text.hpp"
 #include "framework/win32/webview/page_bridge.hpp"
 #include "framework/win32/webview/page_failures.hpp"
+#include "framework/win32/webview/renderer_processes.hpp"
+#include "framework/win32/webview/runtime_strings.hpp"
 
 namespace qv::framework::win32::webview {
 
@@ -20,19 +26,25 @@ using com::ComPtr;
 using com::Handler;
 using namespace webview2;
 
-// The size the page asked for in window.open's features, in CSS pixels, if any.
-PopupPlacement placement_of(ICoreWebView2NewWindowRequestedEventArgs* request) {
+// The size the page asked for in window.open's features, in CSS pixels, if any; the window opens on
+// the monitor of the window whose page asked, owned by the browser's window.
+PopupPlacement placement_of(ICoreWebView2NewWindowRequestedEventArgs* request, HWND opener_window, HWND owner) {
+  PopupPlacement placement{.inner_size = std::nullopt, .opener = opener_window, .owner = owner};
   ComPtr<ICoreWebView2WindowFeatures> features;
-  if (FAILED(request->get_WindowFeatures(features.put())) || !features) return {};
+  if (FAILED(request->get_WindowFeatures(features.put())) || !features) return placement;
   BOOL has_size = FALSE;
   UINT32 width = 0;
   UINT32 height = 0;
   if (FAILED(features->get_HasSize(&has_size)) || has_size == FALSE || FAILED(features->get_Width(&width)) ||
       FAILED(features->get_Height(&height))) {
-    return {};
+    return placement;
   }
-  return {.inner_size = LogicalSize{static_cast<double>(width), static_cast<double>(height)}};
+  placement.inner_size = LogicalSize{static_cast<double>(width), static_cast<double>(height)};
+  return placement;
 }
+
+// The empty page a window starts with shows nothing of its own.
+bool shows_something(std::string_view address) { return !address.empty() && address != "about:blank"; }
 
 void say_refused(const url::Url& address, const std::string& why) {
   base::write_line(base::Stream::err, "cannot open a window for " + std::string(address.href()) + ": " + why);
@@ -43,15 +55,19 @@ void say_refused(const url::Url& address, const std::string& why) {
 // One popup, from the page's request until its window closes.
 class Popups::Popup : public std::enable_shared_from_this<Popup> {
  public:
-  Popup(std::weak_ptr<Popups> owner, url::Url address, ComPtr<ICoreWebView2NewWindowRequestedEventArgs> request,
-        ComPtr<ICoreWebView2Deferral> deferral, std::unique_ptr<PopupFrame> frame)
+  Popup(std::weak_ptr<Popups> owner, url::Url address, ComPtr<ICoreWebView2> opener,
+        ComPtr<ICoreWebView2NewWindowRequestedEventArgs> request, ComPtr<ICoreWebView2Deferral> deferral,
+        std::unique_ptr<PopupFrame> frame)
       : owner_(std::move(owner)),
         address_(std::move(address)),
+        opener_(std::move(opener)),
         request_(std::move(request)),
         deferral_(std::move(deferral)),
         frame_(std::move(frame)) {}
 
   void create_view(const ComPtr<ICoreWebView2Environment>& environment);
+  // The runtime holds the opener's scripts until the request is answered: not longer than the limit.
+  void limit_the_wait();
   void close();
   // The window is being destroyed (the user closed it): the web view goes with it.
   void frame_gone() {
@@ -68,9 +84,12 @@ class Popups::Popup : public std::enable_shared_from_this<Popup> {
   void refuse(const std::string& why);
   void answer_request();
   void navigation_stopped();
+  tl::expected<void, std::string> watch_downloads();
+  void download_started();
 
   std::weak_ptr<Popups> owner_;
   url::Url address_;
+  ComPtr<ICoreWebView2> opener_;  // the web view whose page asked for the window
   ComPtr<ICoreWebView2NewWindowRequestedEventArgs> request_;
   ComPtr<ICoreWebView2Deferral> deferral_;  // null once the request is answered
   std::unique_ptr<PopupFrame> frame_;
@@ -78,6 +97,8 @@ class Popups::Popup : public std::enable_shared_from_this<Popup> {
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
   std::shared_ptr<PageFailureWatch> recovery_;
+  std::unique_ptr<LoopTimer> answer_limit_;  // running until the request is answered
+  PopupPageGone page_gone_;
   bool hosted_ = false;       // the runtime was given the popup's web view
   bool shown_ = false;        // a document of the popup began to show
   bool closed_ = false;
@@ -176,17 +197,27 @@ tl::expected<void, std::string> Popups::Popup::watch_view() {
   auto owner = owner_.lock();
   if (!owner) return tl::unexpected(std::string("its window has closed"));
   std::weak_ptr<Popup> weak = weak_from_this();
-  ViewHooks hooks = owner->view_hooks();
+  ViewHooks hooks = owner->view_hooks(frame_->hwnd());
   hooks.navigation_stopped = [weak] {
     if (auto self = weak.lock()) self->navigation_stopped();
   };
+  // The document its page made itself (judged when the window was asked for) loads as it is; where the
+  // page sends the window after it is judged like any navigation.
+  if (made_by_opener(address_)) {
+    hooks.on_navigation = [made = std::string(address_.href()), judge = std::move(hooks.on_navigation)](
+                              const url::Url& address) {
+      if (address.href() == made) return true;
+      return judge ? judge(address) : true;
+    };
+  }
   if (auto attached = attach_view_hooks(view_, std::make_shared<const ViewHooks>(std::move(hooks))); !attached) {
     return attached;
   }
   EventRegistrationToken token{};
   auto loading = Handler<ICoreWebView2ContentLoadingEventHandler>::make(
-      [weak](ICoreWebView2*, ICoreWebView2ContentLoadingEventArgs*) {
-        if (auto self = weak.lock()) self->shown_ = true;
+      [weak](ICoreWebView2* sender, ICoreWebView2ContentLoadingEventArgs*) {
+        auto self = weak.lock();
+        if (self && sender != nullptr && shows_something(page_address(sender))) self->shown_ = true;
         return S_OK;
       });
   if (const HRESULT added = view_->add_ContentLoading(loading.get(), &token); FAILED(added)) {
@@ -218,6 +249,8 @@ void Popups::Popup::scripts_added(tl::expected<void, std::string> added) {
     return;
   }
   hosted_ = true;
+  // Handled as well: left unhandled, the runtime may open a window of its own besides the one given.
+  request_->put_Handled(TRUE);
   auto owner = owner_.lock();
   if (!owner) {
     close();
@@ -226,10 +259,20 @@ void Popups::Popup::scripts_added(tl::expected<void, std::string> added) {
   // The resource filters of the program's own hosts take effect only once the view is the new window.
   WindowOptions options = owner->setup_.options;
   options.address = address_;
-  options.on_web_process_gone = {};  // the window's crash rule counts the window's own page only
-  auto recovery = PageFailureWatch::attach(view_, options, owner->setup_.services.clock);
-  auto bridged = recovery ? attach_page_bridge(environment_, view_, options, owner->setup_.services, (*recovery)->stand_in())
+  // The window's crash rule counts the window's own page only; a popup's page is loaded again once.
+  std::weak_ptr<Popup> weak = weak_from_this();
+  options.on_web_process_gone = [weak](const WebProcessGone& gone) {
+    auto self = weak.lock();
+    return self ? self->page_gone_.decide(gone) : RecoveryPlan{};
+  };
+  auto recovery = PageFailureWatch::attach(
+      view_, options, owner->setup_.services.clock,
+      [environment = environment_, view = view_] { end_main_frame_renderer(environment, view); });
+  // Workers' requests reach the window's own view; this one is handed its documents' only.
+  auto bridged = recovery ? attach_page_bridge(environment_, view_, options, owner->setup_.services,
+                                               (*recovery)->stand_in(), RequestSources::documents)
                           : tl::expected<void, std::string>(tl::unexpected(recovery.error()));
+  if (bridged) bridged = watch_downloads();
   if (!bridged) {
     say_refused(address_, bridged.error());
     close();
@@ -246,7 +289,50 @@ void Popups::Popup::refuse(const std::string& why) {
   close();
 }
 
+void Popups::Popup::limit_the_wait() {
+  std::weak_ptr<Popup> weak = weak_from_this();
+  answer_limit_ = LoopTimer::start(kNewWindowAnswerLimit, [weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    auto once = std::move(self->answer_limit_);
+    self->refuse("its web view was not ready within " + std::to_string(kNewWindowAnswerLimit.count()) + " s");
+  });
+}
+
+// A window opened only for a file (a certificate, the rule book) shows nothing but the runtime's
+// download: it closes once the download starts, and the opener shows the download list in its place.
+tl::expected<void, std::string> Popups::Popup::watch_downloads() {
+  const auto downloads = view_.query<ICoreWebView2_4>();
+  if (!downloads) return {};
+  std::weak_ptr<Popup> weak = weak_from_this();
+  auto handler = Handler<ICoreWebView2DownloadStartingEventHandler>::make(
+      [weak](ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs*) {
+        if (auto self = weak.lock()) self->download_started();
+        return S_OK;
+      });
+  EventRegistrationToken token{};
+  if (const HRESULT added = downloads->add_DownloadStarting(handler.get(), &token); FAILED(added)) {
+    return tl::unexpected("cannot follow its downloads: " + hresult_text(added));
+  }
+  return {};
+}
+
+void Popups::Popup::download_started() {
+  if (shown_) return;  // a page that is shown stays, whatever it downloads
+  // Decided once the event is answered: closing the view inside it would end the download with it.
+  std::weak_ptr<Popup> weak = weak_from_this();
+  after_event([weak] {
+    auto self = weak.lock();
+    if (!self || self->closed_ || self->shown_) return;
+    base::write_line(base::Stream::out, "Closing the new window for " + std::string(self->address_.href()) +
+                                            ": it only downloads a file");
+    if (auto list = self->opener_.query<ICoreWebView2_9>()) list->OpenDefaultDownloadDialog();
+    self->close();
+  });
+}
+
 void Popups::Popup::answer_request() {
+  answer_limit_.reset();
   auto deferral = std::exchange(deferral_, {});
   if (!deferral) return;
   // Not given a web view: handled, so the runtime opens no window of its own either.
@@ -285,16 +371,17 @@ Popups::~Popups() {
   for (const auto& popup : open) popup->close();
 }
 
-ViewHooks Popups::view_hooks() const {
+ViewHooks Popups::view_hooks(HWND opener_window) const {
   std::weak_ptr<Popups> weak = std::const_pointer_cast<Popups>(shared_from_this());
   return {
       .on_navigation = setup_.options.on_navigation,
       .on_new_window = setup_.options.on_new_window,
       .on_notification_permission = setup_.options.on_notification_permission,
       .host_new_window =
-          [weak](ICoreWebView2NewWindowRequestedEventArgs* request, const url::Url& address) {
+          [weak, opener_window](ICoreWebView2* opener, ICoreWebView2NewWindowRequestedEventArgs* request,
+                                const url::Url& address) {
             if (auto self = weak.lock()) {
-              self->host(request, address);
+              self->host(opener, opener_window, request, address);
             } else {
               request->put_Handled(TRUE);
             }
@@ -303,14 +390,15 @@ ViewHooks Popups::view_hooks() const {
   };
 }
 
-void Popups::host(ICoreWebView2NewWindowRequestedEventArgs* request, const url::Url& address) {
+void Popups::host(ICoreWebView2* opener, HWND opener_window, ICoreWebView2NewWindowRequestedEventArgs* request,
+                  const url::Url& address) {
   ComPtr<ICoreWebView2Deferral> deferral;
   if (FAILED(request->GetDeferral(deferral.put())) || !deferral) {
     request->put_Handled(TRUE);
     say_refused(address, "the web view cannot wait for it");
     return;
   }
-  auto frame = setup_.frames ? setup_.frames(placement_of(request))
+  auto frame = setup_.frames ? setup_.frames(placement_of(request, opener_window, setup_.window))
                              : tl::expected<std::unique_ptr<PopupFrame>, std::string>(
                                    tl::unexpected(std::string("this window shows no windows of its pages")));
   if (!frame) {
@@ -319,10 +407,11 @@ void Popups::host(ICoreWebView2NewWindowRequestedEventArgs* request, const url::
     say_refused(address, frame.error());
     return;
   }
-  auto popup = std::make_shared<Popup>(weak_from_this(), address,
+  auto popup = std::make_shared<Popup>(weak_from_this(), address, ComPtr<ICoreWebView2>::retain(opener),
                                        ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::retain(request),
                                        std::move(deferral), std::move(*frame));
   popups_.push_back(popup);
+  popup->limit_the_wait();
   popup->create_view(setup_.environment);
 }
 

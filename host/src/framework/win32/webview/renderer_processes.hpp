@@ -1,9 +1,12 @@
 #pragma once
-// Ending the render processes of a window's environment. A renderer stuck in a page's script may not
-// take even a reload; once it is ended, the runtime reports it gone and the window's crash path loads
-// the page again in a new one.
+// Ending the render process of a view's page. A renderer stuck in a page's script may not take even a
+// reload; once it is ended, the runtime reports it gone and the view's crash path loads the page again
+// in a new one. Only the renderer that serves the view's own main frame is ended: the same environment
+// has renderers for the frames of other sites inside the page and for the windows it opened, which
+// would go blank for good.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "framework/win32/webview/com_ptr.hpp"
@@ -11,13 +14,26 @@
 
 namespace qv::framework::win32::webview {
 
-// The ids of the environment's render processes; empty when its runtime cannot list its processes.
-// The list names every renderer of the environment: the window's page, the frames of other sites
-// inside it, and windows its page opened (which mostly share the page's own).
-[[nodiscard]] std::vector<std::uint32_t> renderer_process_ids(
-    const com::ComPtr<webview2::ICoreWebView2Environment>& environment);
+// A process of the environment and the frames it serves, as the runtime lists them.
+struct ServedFrame {
+  std::uint32_t id = 0;
+  bool main_frame = false;
+};
+struct ListedProcess {
+  std::uint32_t id = 0;
+  bool renderer = false;
+  std::vector<ServedFrame> frames;
+};
 
-// Ends each of them, with a line for each, or one that says why it cannot.
-void end_renderer_processes(const com::ComPtr<webview2::ICoreWebView2Environment>& environment);
+// The renderer serving the main frame numbered `main_frame`; nullopt when none does (or the frame is 0,
+// which the runtime uses for "not known").
+[[nodiscard]] std::optional<std::uint32_t> main_frame_renderer(const std::vector<ListedProcess>& processes,
+                                                               std::uint32_t main_frame);
+
+// Finds the renderer of `view`'s main frame in the environment's process list (answered later, from the
+// loop) and ends it, with a line. A runtime that cannot list the frames of its processes, or name the
+// view's main frame, has nothing ended, with a line that says so.
+void end_main_frame_renderer(const com::ComPtr<webview2::ICoreWebView2Environment>& environment,
+                             const com::ComPtr<webview2::ICoreWebView2>& view);
 
 }  // namespace qv::framework::win32::webview

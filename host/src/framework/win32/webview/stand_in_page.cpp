@@ -70,12 +70,25 @@ void StandInPage::end() {
   disarm();
 }
 
+// The page's own documents only. Where the runtime names request sources, the filter says so: such a
+// runtime keeps the first kind of filter for older programs only.
+HRESULT StandInPage::filter(bool add, const std::wstring& pattern) {
+  if (auto with_sources = view_.query<ICoreWebView2_22>()) {
+    return add ? with_sources->AddWebResourceRequestedFilterWithRequestSourceKinds(
+                     pattern.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
+                     COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT)
+               : with_sources->RemoveWebResourceRequestedFilterWithRequestSourceKinds(
+                     pattern.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
+                     COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT);
+  }
+  return add ? view_->AddWebResourceRequestedFilter(pattern.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT)
+             : view_->RemoveWebResourceRequestedFilter(pattern.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+}
+
 bool StandInPage::arm(const std::string& address, std::string html) {
   disarm();
   std::wstring filter = exact_address_filter(address);
-  if (const HRESULT added =
-          view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
-      FAILED(added)) {
+  if (const HRESULT added = this->filter(true, filter); FAILED(added)) {
     base::write_line(base::Stream::err, "cannot serve the error page for " + std::string(without_fragment(address)) +
                                             ": " + base::os_error_text(added));
     return false;
@@ -83,13 +96,13 @@ bool StandInPage::arm(const std::string& address, std::string html) {
   armed_address_ = address;
   armed_html_ = std::move(html);
   armed_filter_ = std::move(filter);
-  committed_ = false;
+  commit_.left();
   return true;
 }
 
 void StandInPage::disarm() {
   if (!armed_address_) return;
-  view_->RemoveWebResourceRequestedFilter(armed_filter_.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+  (void)filter(false, armed_filter_);
   armed_address_.reset();
   armed_html_.clear();
   armed_filter_.clear();
@@ -111,15 +124,19 @@ std::optional<SchemeResponse> StandInPage::answer(std::string_view uri, COREWEBV
   // Once: the page's own retry button and any reload ask the network again.
   disarm();
   served_page_loading_ = true;
+  commit_.served();
   return page;
 }
 
+void StandInPage::load_ended(bool success) {
+  loading_ = false;
+  commit_.load_ended(success);
+  if (!success) served_page_loading_ = false;
+}
+
 void StandInPage::page_loaded(std::string_view address) {
-  if (std::exchange(served_page_loading_, false) && same_document(address, retry_address_)) {
-    committed_ = true;
-    return;
-  }
-  committed_ = false;
+  if (std::exchange(served_page_loading_, false) && same_document(address, retry_address_)) return;
+  commit_.left();
   stop_tries();
 }
 
@@ -137,7 +154,7 @@ void StandInPage::try_now() {
   switch (next_try({.retry_address = retry_address_,
                     .page_address = shown,
                     .has_script = !retry_script_.empty(),
-                    .page_committed = committed_,
+                    .page_committed = commit_.committed(),
                     .loading = loading_})) {
     case RetryStep::stop:
       stop_tries();

@@ -46,9 +46,11 @@ class StandInPage : public std::enable_shared_from_this<StandInPage> {
   // The page is shown and tries its address: a failure now is one of its tries.
   [[nodiscard]] bool trying() const { return !retry_address_.empty(); }
 
-  // What the window saw of its top-level loads: one began; one ended, and how.
+  // What the window saw of its top-level loads: one began; a new document started (its commit); one
+  // ended, and whether it worked.
   void load_started() { loading_ = true; }
-  void load_ended() { loading_ = false; }
+  void document_started(bool error_page) { commit_.document_started(error_page); }
+  void load_ended(bool success);
   // A load that is no failure completed: the page's own keeps its tries, any other page ends them.
   void page_loaded(std::string_view address);
 
@@ -58,6 +60,7 @@ class StandInPage : public std::enable_shared_from_this<StandInPage> {
  private:
   explicit StandInPage(com::ComPtr<webview2::ICoreWebView2> view) : view_(std::move(view)) {}
   bool arm(const std::string& address, std::string html);
+  HRESULT filter(bool add, const std::wstring& pattern);
   void disarm();
   void stop_tries();
   void watch_connectivity_soon();
@@ -70,7 +73,7 @@ class StandInPage : public std::enable_shared_from_this<StandInPage> {
   std::string armed_html_;
   std::wstring armed_filter_;
   bool served_page_loading_ = false;  // served; its own load has not completed yet
-  bool committed_ = false;            // its document is in the view
+  ShownPageCommit commit_;            // whether its document is in the view
   bool loading_ = false;              // a top-level load of the view is on its way
 
   std::unique_ptr<LoopTimer> retry_timer_;

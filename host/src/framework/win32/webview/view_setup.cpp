@@ -157,11 +157,16 @@ tl::expected<void, std::string> attach_view_hooks(const ComPtr<ICoreWebView2>& v
   }
 
   auto new_window = Handler<ICoreWebView2NewWindowRequestedEventHandler>::make(
-      [hooks](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+      [hooks](ICoreWebView2* opener, ICoreWebView2NewWindowRequestedEventArgs* args) {
         if (args == nullptr) return S_OK;
-        const NewWindowJudgement judged = judge_new_window(reported_uri(args), hooks->on_new_window);
+        // A document the page makes itself (window.open() filled later, a blob of a certificate) is
+        // judged by the page that asks.
+        const std::string opener_page = opener != nullptr ? page_address(opener) : std::string();
+        const NewWindowJudgement judged = judge_new_window(
+            reported_uri(args), hooks->on_new_window,
+            opener_page.empty() ? std::nullopt : std::optional<std::string_view>(opener_page));
         if (judged.answer == NewWindowAnswer::allow && judged.address && hooks->host_new_window) {
-          hooks->host_new_window(args, *judged.address);
+          hooks->host_new_window(opener, args, *judged.address);
         } else {
           // Handled without a new window: nothing opens.
           args->put_Handled(TRUE);
@@ -181,6 +186,10 @@ tl::expected<void, std::string> attach_view_hooks(const ComPtr<ICoreWebView2>& v
           return S_OK;
         }
         const bool allowed = judge_notification_permission(reported_uri(args), hooks->on_notification_permission);
+        // Kept out of the profile, so the program's rule is asked every time rather than an answer the
+        // runtime saved; a runtime without the third arguments keeps its own default.
+        const auto first = ComPtr<ICoreWebView2PermissionRequestedEventArgs>::retain(args);
+        if (auto third = first.query<ICoreWebView2PermissionRequestedEventArgs3>()) third->put_SavesInProfile(FALSE);
         args->put_State(allowed ? COREWEBVIEW2_PERMISSION_STATE_ALLOW : COREWEBVIEW2_PERMISSION_STATE_DENY);
         return S_OK;
       });

@@ -31,10 +31,12 @@ struct ViewHooks {
   NavigationHook on_navigation;
   NewWindowHook on_new_window;
   NotificationHook on_notification_permission;  // unset: no origin may show notifications
-  // Shows a new window the hook allowed; called inside the event, so it may take the request's
-  // deferral. Unset: the window is refused, as the runtime would otherwise open one of its own that the
-  // program never judges.
-  std::function<void(webview2::ICoreWebView2NewWindowRequestedEventArgs*, const url::Url&)> host_new_window;
+  // Shows a new window the hook allowed, for the page of `opener`; called inside the event, so it may
+  // take the request's deferral. Unset: the window is refused, as the runtime would otherwise open one of
+  // its own that the program never judges.
+  std::function<void(webview2::ICoreWebView2* opener, webview2::ICoreWebView2NewWindowRequestedEventArgs*,
+                     const url::Url&)>
+      host_new_window;
   // A top-level navigation of the view was stopped, inside the event. Optional.
   std::function<void()> navigation_stopped;
 };

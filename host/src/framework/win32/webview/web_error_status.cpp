@@ -70,4 +70,8 @@ std::optional<LoadFailureKind> failed_load_kind(bool success, COREWEBVIEW2_WEB_E
   return kind;
 }
 
+bool may_become_download(COREWEBVIEW2_WEB_ERROR_STATUS status, std::optional<int> http_status) {
+  return status == COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED && http_status.value_or(0) == 0;
+}
+
 }  // namespace qv::framework::win32::webview

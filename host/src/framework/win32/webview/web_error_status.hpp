@@ -25,4 +25,9 @@ struct WebErrorMeaning {
                                                               webview2::COREWEBVIEW2_WEB_ERROR_STATUS status,
                                                               std::optional<int> http_status, bool became_download);
 
+// A failed top-level load that may have turned into a download the runtime has not reported yet: it
+// ended as aborted before any response (`http_status` 0, or nullopt when the runtime cannot say).
+[[nodiscard]] bool may_become_download(webview2::COREWEBVIEW2_WEB_ERROR_STATUS status,
+                                       std::optional<int> http_status);
+
 }  // namespace qv::framework::win32::webview

@@ -243,10 +243,13 @@ tl::expected<std::unique_ptr<BrowserParts>, std::string> WindowBrowser::set_up(w
   webview::apply_window_settings(web_view);
   RECT client{};
   if (::GetClientRect(parent_, &client) != FALSE) parts->controller->put_Bounds(client);
-  parts->popups = webview::Popups::make(
-      {.options = options_, .services = services_, .frames = host_.popup_frames, .environment = parts->environment});
+  parts->popups = webview::Popups::make({.options = options_,
+                                         .services = services_,
+                                         .frames = host_.popup_frames,
+                                         .environment = parts->environment,
+                                         .window = parent_});
   if (auto hooked = webview::attach_view_hooks(web_view, std::make_shared<const webview::ViewHooks>(
-                                                             parts->popups->view_hooks()));
+                                                             parts->popups->view_hooks(parent_)));
       !hooked) {
     return tl::unexpected(hooked.error());
   }
@@ -255,10 +258,11 @@ tl::expected<std::unique_ptr<BrowserParts>, std::string> WindowBrowser::set_up(w
   }
   auto recovery = webview::PageFailureWatch::attach(
       web_view, options_, services_.clock,
-      [environment = parts->environment] { webview::end_renderer_processes(environment); });
+      [environment = parts->environment, view = web_view] { webview::end_main_frame_renderer(environment, view); });
   if (!recovery) return tl::unexpected(recovery.error());
   parts->recovery = std::move(*recovery);
-  if (auto attached = webview::attach_page_bridge(parts->environment, web_view, options_, services_, parts->recovery->stand_in());
+  if (auto attached = webview::attach_page_bridge(parts->environment, web_view, options_, services_,
+                                                  parts->recovery->stand_in(), webview::RequestSources::every);
       !attached) {
     return tl::unexpected(attached.error());
   }

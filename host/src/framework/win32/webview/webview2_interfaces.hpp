@@ -120,6 +120,15 @@ enum COREWEBVIEW2_PROCESS_KIND : int {
   COREWEBVIEW2_PROCESS_KIND_PPAPI_BROKER = 6,
 };
 enum COREWEBVIEW2_PRINT_DIALOG_KIND : int {};
+enum COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND : int {};
+// What a frame is to its page, as a process's frame list names it.
+enum COREWEBVIEW2_FRAME_KIND : int {
+  COREWEBVIEW2_FRAME_KIND_UNKNOWN = 0,
+  COREWEBVIEW2_FRAME_KIND_MAIN_FRAME = 1,
+  COREWEBVIEW2_FRAME_KIND_IFRAME = 2,
+  COREWEBVIEW2_FRAME_KIND_EMBED = 3,
+  COREWEBVIEW2_FRAME_KIND_OBJECT = 4,
+};
 enum COREWEBVIEW2_SHARED_BUFFER_ACCESS : int {};
 enum COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL : int {};
 // Flags: where a request comes from, for the request filters that name it.
@@ -178,6 +187,8 @@ struct ICoreWebView2PrintToPdfStreamCompletedHandler;
 struct ICoreWebView2SharedBuffer;
 struct ICoreWebView2LaunchingExternalUriSchemeEventHandler;
 struct ICoreWebView2ExecuteScriptWithResultCompletedHandler;
+struct ICoreWebView2ContextMenuItem;
+struct ICoreWebView2ControllerOptions;
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
@@ -270,6 +281,75 @@ QV_COM_INTERFACE(ICoreWebView2ProcessInfoCollection, IUnknown, "402b99cd-a0cc-4f
 QV_COM_METHOD(3, get_Count, (UINT * count))
 QV_COM_METHOD(4, GetValueAtIndex, (UINT index, ICoreWebView2ProcessInfo** processInfo))
 QV_COM_END(ICoreWebView2ProcessInfoCollection, 5)
+
+QV_COM_INTERFACE(ICoreWebView2Environment9, ICoreWebView2Environment8, "f06f41bf-4b5a-49d8-b9f6-fa16cd29f274")
+QV_COM_METHOD(19, CreateContextMenuItem,
+              (LPCWSTR label, IStream* iconStream, COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND kind,
+               ICoreWebView2ContextMenuItem** value))
+QV_COM_END(ICoreWebView2Environment9, 20)
+
+QV_COM_INTERFACE(ICoreWebView2Environment10, ICoreWebView2Environment9, "ee0eb9df-6f12-46ce-b53f-3f47b9c928e0")
+QV_COM_METHOD(20, CreateCoreWebView2ControllerOptions, (ICoreWebView2ControllerOptions * *options))
+QV_COM_METHOD(21, CreateCoreWebView2ControllerWithOptions,
+              (HWND parentWindow, ICoreWebView2ControllerOptions* options,
+               ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler))
+QV_COM_METHOD(22, CreateCoreWebView2CompositionControllerWithOptions,
+              (HWND parentWindow, ICoreWebView2ControllerOptions* options,
+               ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler* handler))
+QV_COM_END(ICoreWebView2Environment10, 23)
+
+QV_COM_INTERFACE(ICoreWebView2Environment11, ICoreWebView2Environment10, "f0913dc6-a0ec-42ef-9805-91dff3a2966a")
+QV_COM_METHOD(23, get_FailureReportFolderPath, (LPWSTR * value))
+QV_COM_END(ICoreWebView2Environment11, 24)
+
+QV_COM_INTERFACE(ICoreWebView2Environment12, ICoreWebView2Environment11, "f503db9b-739f-48dd-b151-fdfcf253f54e")
+QV_COM_METHOD(24, CreateSharedBuffer, (UINT64 size, ICoreWebView2SharedBuffer** value))
+QV_COM_END(ICoreWebView2Environment12, 25)
+
+struct ICoreWebView2GetProcessExtendedInfosCompletedHandler;
+
+// The thirteenth lists the processes with the frames each one serves, answered later.
+QV_COM_INTERFACE(ICoreWebView2Environment13, ICoreWebView2Environment12, "af641f58-72b2-11ee-b962-0242ac120002")
+QV_COM_METHOD(25, GetProcessExtendedInfos, (ICoreWebView2GetProcessExtendedInfosCompletedHandler * handler))
+QV_COM_END(ICoreWebView2Environment13, 26)
+
+QV_COM_INTERFACE(ICoreWebView2FrameInfo, IUnknown, "da86b8a1-bdf3-4f11-9955-528cefa59727")
+QV_COM_METHOD(3, get_Name, (LPWSTR * value))
+QV_COM_METHOD(4, get_Source, (LPWSTR * value))
+QV_COM_END(ICoreWebView2FrameInfo, 5)
+
+// A frame's id is the one ICoreWebView2_20::get_FrameId gives for a view's main frame; it is set only in
+// a process's frame list.
+QV_COM_INTERFACE(ICoreWebView2FrameInfo2, ICoreWebView2FrameInfo, "56f85cfa-72c4-11ee-b962-0242ac120002")
+QV_COM_METHOD(5, get_ParentFrameInfo, (ICoreWebView2FrameInfo * *frameInfo))
+QV_COM_METHOD(6, get_FrameId, (UINT32 * id))
+QV_COM_METHOD(7, get_FrameKind, (COREWEBVIEW2_FRAME_KIND * kind))
+QV_COM_END(ICoreWebView2FrameInfo2, 8)
+
+QV_COM_INTERFACE(ICoreWebView2FrameInfoCollectionIterator, IUnknown, "1bf89e2d-1b2b-4629-b28f-05099b41bb03")
+QV_COM_METHOD(3, get_HasCurrent, (BOOL * hasCurrent))
+QV_COM_METHOD(4, GetCurrent, (ICoreWebView2FrameInfo * *frameInfo))
+QV_COM_METHOD(5, MoveNext, (BOOL * hasNext))
+QV_COM_END(ICoreWebView2FrameInfoCollectionIterator, 6)
+
+QV_COM_INTERFACE(ICoreWebView2FrameInfoCollection, IUnknown, "8f834154-d38e-4d90-affb-6800a7272839")
+QV_COM_METHOD(3, GetIterator, (ICoreWebView2FrameInfoCollectionIterator * *iterator))
+QV_COM_END(ICoreWebView2FrameInfoCollection, 4)
+
+QV_COM_INTERFACE(ICoreWebView2ProcessExtendedInfo, IUnknown, "af4c4c2e-45db-11ee-be56-0242ac120002")
+QV_COM_METHOD(3, get_ProcessInfo, (ICoreWebView2ProcessInfo * *processInfo))
+QV_COM_METHOD(4, get_AssociatedFrameInfos, (ICoreWebView2FrameInfoCollection * *frames))
+QV_COM_END(ICoreWebView2ProcessExtendedInfo, 5)
+
+QV_COM_INTERFACE(ICoreWebView2ProcessExtendedInfoCollection, IUnknown, "32efa696-407a-11ee-be56-0242ac120002")
+QV_COM_METHOD(3, get_Count, (UINT * count))
+QV_COM_METHOD(4, GetValueAtIndex, (UINT index, ICoreWebView2ProcessExtendedInfo** processInfo))
+QV_COM_END(ICoreWebView2ProcessExtendedInfoCollection, 5)
+
+QV_COM_INTERFACE(ICoreWebView2GetProcessExtendedInfosCompletedHandler, IUnknown,
+                 "f45e55aa-3bc2-11ee-be56-0242ac120002")
+QV_COM_METHOD(3, Invoke, (HRESULT errorCode, ICoreWebView2ProcessExtendedInfoCollection* value))
+QV_COM_END(ICoreWebView2GetProcessExtendedInfosCompletedHandler, 4)
 
 QV_COM_INTERFACE(ICoreWebView2BrowserProcessExitedEventArgs, IUnknown, "1f00663f-af8c-4782-9cdd-dd01c52e34cb")
 QV_COM_METHOD(3, get_BrowserProcessExitKind, (COREWEBVIEW2_BROWSER_PROCESS_EXIT_KIND * value))
@@ -692,6 +772,20 @@ QV_COM_METHOD(6, get_State, (COREWEBVIEW2_PERMISSION_STATE * state))
 QV_COM_METHOD(7, put_State, (COREWEBVIEW2_PERMISSION_STATE state))
 QV_COM_METHOD(8, GetDeferral, (ICoreWebView2Deferral * *deferral))
 QV_COM_END(ICoreWebView2PermissionRequestedEventArgs, 9)
+
+QV_COM_INTERFACE(ICoreWebView2PermissionRequestedEventArgs2, ICoreWebView2PermissionRequestedEventArgs,
+                 "74d7127f-9de6-4200-8734-42d6fb4ff741")
+QV_COM_METHOD(9, get_Handled, (BOOL * handled))
+QV_COM_METHOD(10, put_Handled, (BOOL handled))
+QV_COM_END(ICoreWebView2PermissionRequestedEventArgs2, 11)
+
+// Whether the answer is kept in the profile for the origin (the runtime's default), so the event is not
+// raised again for it.
+QV_COM_INTERFACE(ICoreWebView2PermissionRequestedEventArgs3, ICoreWebView2PermissionRequestedEventArgs2,
+                 "e61670bc-3dce-4177-86d2-c629ae3cb6ac")
+QV_COM_METHOD(11, get_SavesInProfile, (BOOL * value))
+QV_COM_METHOD(12, put_SavesInProfile, (BOOL value))
+QV_COM_END(ICoreWebView2PermissionRequestedEventArgs3, 13)
 
 // What the page asked of a new window (window.open's features); a size under 100 is never reported.
 QV_COM_INTERFACE(ICoreWebView2WindowFeatures, IUnknown, "5eaf559f-b46e-4397-8860-e422f287ff1e")

@@ -75,5 +75,53 @@ TEST(AddressJudgement, NotificationsAreAskedForTheOriginOfTheAskingDocumentAndAn
   EXPECT_EQ(heard, (std::vector<std::string>{"https://dars.qorvelan.uz:8443/", "https://qorvelan.uz/"}));
 }
 
+TEST(AddressJudgement, AWindowWithADocumentThePageMadeIsJudgedByTheOriginItCarries) {
+  constexpr std::string_view kService = "https://qorvelan.uz/imtihon/natija?id=7";
+  struct Case {
+    std::string requested;
+    std::optional<std::string> opener;
+    std::optional<std::string> judged;  // what the hook is asked about; nullopt: refused unasked
+  } const cases[] = {
+      // window.open(), then the page fills the window or sends it on.
+      {"about:blank", std::string(kService), "https://qorvelan.uz/"},
+      // window.open(URL.createObjectURL(certificate)): the blob's own origin, whoever opens it.
+      {"blob:https://qorvelan.uz/1b9d6bcd-bbfd-4b2d-9b5d-ab8dfbbd4bed", std::string(kService), "https://qorvelan.uz/"},
+      {"blob:https://reklama.example.com/0f8fad5b", std::string(kService), "https://reklama.example.com/"},
+      {"data:application/pdf;base64,JVBERi0=", std::string("https://dars.qorvelan.uz/x"), "https://dars.qorvelan.uz/"},
+      // No origin the hook could judge: the program's own pages, plain http, an opaque blob, no opener.
+      {"about:blank", std::string("http://qorvelan.localhost/index.html"), std::nullopt},
+      {"about:blank", std::string("http://qorvelan.uz/"), std::nullopt},
+      {"blob:null/0f8fad5b", std::string(kService), std::nullopt},
+      {"about:blank", std::nullopt, std::nullopt},
+      {"about:blank", std::string("not an address"), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> heard;
+    const NewWindowHook allow = [&heard](const url::Url& address) {
+      heard.emplace_back(address.href());
+      return NewWindowAnswer::allow;
+    };
+    std::optional<std::string_view> opener;
+    if (c.opener) opener = *c.opener;
+    const NewWindowJudgement judged = judge_new_window(c.requested, allow, opener);
+    ASSERT_TRUE(judged.address.has_value()) << c.requested;
+    EXPECT_EQ(judged.address->href(), c.requested) << "the window is for the requested document";
+    EXPECT_EQ(judged.answer, c.judged ? NewWindowAnswer::allow : NewWindowAnswer::deny) << c.requested;
+    EXPECT_EQ(heard, c.judged ? std::vector<std::string>{*c.judged} : std::vector<std::string>{}) << c.requested;
+  }
+  // Any other address is the hook's, as without an opener.
+  std::vector<std::string> heard;
+  const NewWindowHook deny = [&heard](const url::Url& address) {
+    heard.emplace_back(address.href());
+    return NewWindowAnswer::deny;
+  };
+  EXPECT_EQ(judge_new_window("https://qorvelan.uz/a", deny, kService).answer, NewWindowAnswer::deny);
+  EXPECT_EQ(judge_new_window("about:blank", deny, kService).answer, NewWindowAnswer::deny);
+  EXPECT_EQ(heard, (std::vector<std::string>{"https://qorvelan.uz/a", "https://qorvelan.uz/"}));
+  for (const char* other : {"about:srcdoc", "https://qorvelan.uz/", "javascript:void(0)", "file:///C:/x"}) {
+    EXPECT_FALSE(made_by_opener(url::parse(other).value())) << other;
+  }
+}
+
 }  // namespace
 }  // namespace qv::framework

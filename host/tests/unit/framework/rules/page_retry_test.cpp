@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace qv::framework {
 namespace {
@@ -47,6 +48,49 @@ TEST(PageRetry, EachStateGetsItsStep) {
        RetryStep::wait},
   };
   for (const Case& c : cases) EXPECT_EQ(next_try(c.state), c.step) << c.what;
+}
+
+TEST(ShownPageCommit, TheServedPageCommitsInEitherOrderOfItsEventsAndAFailedLoadNever) {
+  enum Event { started, error_page_started, worked, failed };
+  struct Case {
+    std::string what;
+    std::vector<Event> events;
+    bool committed;
+  } const cases[] = {
+      {"served, nothing yet", {}, false},
+      {"its document started", {started}, true},
+      {"its document started, then its load worked", {started, worked}, true},
+      {"its load worked before the engine told of its document", {worked, started}, true},
+      {"its document started, then a picture failed its load", {started, failed}, true},
+      {"its load failed before anything committed", {failed}, false},
+      {"its load failed, then another document started", {failed, started}, false},
+      {"an error page took its place", {error_page_started}, false},
+      {"an error page took its place, then that load ended", {error_page_started, worked}, false},
+  };
+  for (const Case& c : cases) {
+    ShownPageCommit commit;
+    commit.served();
+    for (const Event event : c.events) {
+      if (event == started || event == error_page_started) commit.document_started(event == error_page_started);
+      if (event == worked || event == failed) commit.load_ended(event == worked);
+    }
+    EXPECT_EQ(commit.committed(), c.committed) << c.what;
+  }
+
+  // Events before anything is served, and after the view went on, change nothing.
+  ShownPageCommit commit;
+  commit.document_started(false);
+  commit.load_ended(true);
+  EXPECT_FALSE(commit.committed());
+  commit.served();
+  commit.document_started(false);
+  commit.left();
+  EXPECT_FALSE(commit.committed());
+  // Served again: the earlier page's commit does not count for the new one.
+  commit.served();
+  commit.document_started(false);
+  commit.served();
+  EXPECT_FALSE(commit.committed());
 }
 
 TEST(NetworkReturn, OnlyReachabilityThatAppearsWhereItWasAbsentCounts) {

@@ -45,4 +45,43 @@ TEST(Geometry, CentredInTheWorkAreaWithTheFrameAdded) {
   }
 }
 
+TEST(PopupRect, ANewWindowOpensOverItsOpenerAtItsMonitorsScaleAndWhollyInsideTheWorkArea) {
+  const Rect work{1920, 0, 2560, 1400};  // a second monitor, right of the first, less its taskbar
+  const FrameExtents frame{.left = 8, .right = 8, .top = 40, .bottom = 8};
+  struct Case {
+    const char* what;
+    Rect opener;
+    double scale;
+    LogicalSize inner;
+    Rect expected;
+  } const cases[] = {
+      {"centred on the opener", {2200, 200, 1200, 900}, 1.0, {500, 400}, {2542, 426, 516, 448}},
+      {"at the monitor's scale", {2200, 200, 1200, 900}, 1.5, {500, 400}, {2417, 326, 766, 648}},
+      {"an opener near the right edge: moved in", {4200, 100, 600, 400}, 1.0, {800, 600}, {3664, 0, 816, 648}},
+      {"larger than the work area: shrunk to it", {2000, 0, 2000, 1400}, 2.0, {2000, 1000}, {1920, 0, 2560, 1400}},
+      {"an opener half off the monitor's left: moved in", {1500, 300, 800, 600}, 1.0, {400, 300}, {1920, 426, 416, 348}},
+  };
+  for (const Case& c : cases) {
+    const Rect placed = popup_rect(
+        {.opener = c.opener, .work_area = work, .scale = c.scale, .inner = c.inner, .limits = {}, .frame = frame});
+    EXPECT_EQ(placed.x, c.expected.x) << c.what;
+    EXPECT_EQ(placed.y, c.expected.y) << c.what;
+    EXPECT_EQ(placed.width, c.expected.width) << c.what;
+    EXPECT_EQ(placed.height, c.expected.height) << c.what;
+    EXPECT_GE(placed.x, work.x) << c.what;
+    EXPECT_LE(placed.x + placed.width, work.x + work.width) << c.what;
+    EXPECT_GE(placed.y, work.y) << c.what;
+    EXPECT_LE(placed.y + placed.height, work.y + work.height) << c.what;
+  }
+  // The limits hold: no page makes a window too small to read.
+  const Rect tiny = popup_rect({.opener = {2200, 200, 1200, 900},
+                                .work_area = work,
+                                .scale = 1.0,
+                                .inner = {10, 10},
+                                .limits = {.min = LogicalSize{200, 100}, .max = std::nullopt},
+                                .frame = std::nullopt});
+  EXPECT_EQ(tiny.width, 200);
+  EXPECT_EQ(tiny.height, 100);
+}
+
 }  // namespace
