@@ -182,18 +182,20 @@ def link_section(link, run, service):
                     warm = stats.paired_summary(_paints(results["ours"]["warm"]), _paints(results[other]["warm"]))
                     lines.append(f"| ours ÷ {other} | {ratio(cold)} | {interval(cold)} | {ratio(warm)} "
                                  f"| {interval(warm)} |")
-        lines += ["", "What each start asked over the link (medians per start): exec → its first connection; "
-                  "responses with a body (fetched), conditional requests answered 304 (revalidated), and the "
-                  "bytes of the bodies.", "",
-                  "| program | cold: first connection (ms) | fetched | revalidated | kB | warm: first connection (ms) "
-                  "| fetched | revalidated | kB | warm starts that sent the sign-in cookie |",
-                  "|---|---:|---:|---:|---:|---:|---:|---:|---:|:---:|"]
+        lines += ["", "What each start asked over the link (medians per start): exec → its first connection; the "
+                  "connections it opened; responses with a body (fetched), conditional requests answered 304 "
+                  "(revalidated), and the bytes of the bodies.", "",
+                  "| program | cold: first connection (ms) | connections | fetched | revalidated | kB "
+                  "| warm: first connection (ms) | connections | fetched | revalidated | kB "
+                  "| warm starts that sent the sign-in cookie |",
+                  "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|:---:|"]
         for name, starts in results.items():
             cells = []
             for start in ("cold", "warm"):
                 figures = starts[start]
-                cells += [f"{_median(figures, 'ask_ms'):.0f}", f"{_median(figures, 'fetched'):g}",
-                          f"{_median(figures, 'revalidated'):g}", f"{_median(figures, 'kilobytes'):.0f}"]
+                cells += [f"{_median(figures, 'ask_ms'):.0f}", f"{_median(figures, 'connections'):g}",
+                          f"{_median(figures, 'fetched'):g}", f"{_median(figures, 'revalidated'):g}",
+                          f"{_median(figures, 'kilobytes'):.0f}"]
             sent = sum(1 for f in starts["warm"] if f["cookie"])
             lines.append(f"| {name} | {' | '.join(cells)} | {sent} of {len(starts['warm'])} |")
         lines.append("")
