@@ -42,12 +42,16 @@ test-windows:
 # The program under bench has the bench's loopback page server as its service, hence its own optimised
 # build folder (all bench programs are built there). The peer pywebview (its GTK backend named
 # explicitly, so apt does not pick its Qt alternative) and gnuplot are installed here, for the bench only.
-# The bench's statistics are checked first (a second or so).
+# The bench's statistics and its link arithmetic are checked first (a second or so). PARTS picks parts
+# (startup lesson rtt link url; all by default), LINK_ROUNDS the rounds on each link profile.
 BENCH_BUILD ?= build/bench
 ROUNDS ?= 15
+LINK_ROUNDS ?= 10
+PARTS ?= startup lesson rtt link url
 bench: deps
 	apt-get install -y --no-install-recommends gir1.2-gtk-3.0 gir1.2-webkit2-4.0 python3-gi python3-gi-cairo python3-webview gnuplot-nox >/dev/null
 	/usr/bin/python3 bench/startup/test_stats.py
+	/usr/bin/python3 bench/startup/test_link_model.py
 	cmake --preset bench -B $(BENCH_BUILD) >/dev/null
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target qorvelan_desktop bench_floor bench_raw_echo bench_url_parse
 	cmake --preset bench-engine-rendering -B $(BENCH_BUILD)-engine-rendering >/dev/null
@@ -55,7 +59,7 @@ bench: deps
 	/usr/bin/python3 bench/startup/run.py --ours $(BENCH_BUILD)/qorvelan_desktop \
 	  --ours-engine-rendering $(BENCH_BUILD)-engine-rendering/qorvelan_desktop \
 	  --floor $(BENCH_BUILD)/bench_floor --raw-echo $(BENCH_BUILD)/bench_raw_echo \
-	  --url-bench $(BENCH_BUILD)/bench_url_parse --rounds $(ROUNDS)
+	  --url-bench $(BENCH_BUILD)/bench_url_parse --rounds $(ROUNDS) --link-rounds $(LINK_ROUNDS) --parts $(PARTS)
 
 # Page-call stress (never part of the tests; minutes per run): the program under heavy page-call traffic
 # and rapid reloads with BUSY processes spinning beside it on the cores, RUNS times; fails on any death of

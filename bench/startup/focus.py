@@ -1,8 +1,9 @@
-"""The X input focus on the bench's display, read and set through libX11.
+"""The X input focus on the bench's display, read and set through libX11, and the programs' windows.
 
 Xvfb runs without a window manager, so nothing but the programs moves the focus: the bench takes it away
 from a running window (as a click into another program would), and then sees it come back when the window
-is brought forward, by asking the server which window holds the focus.
+is brought forward, by asking the server which window holds the focus. Without a window manager every
+program's top-level window is a child of the root window.
 """
 
 import ctypes
@@ -40,6 +41,8 @@ class FocusWatch(harness.XConnection):
             ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
             ctypes.POINTER(ctypes.c_void_p), ctypes.POINTER(ctypes.c_uint)]
         x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_WindowAttributes)]
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
 
     def take_focus_away(self):
         """Leaves no window with the focus, as when the user works in another program."""
@@ -66,6 +69,21 @@ class FocusWatch(harness.XConnection):
             if parent.value in (root.value, _NONE):
                 return current
             current = parent.value
+
+    def top_levels_of(self, pids):
+        """The viewable top-level windows of the processes `pids`."""
+        x = self._xlib
+        root = x.XDefaultRootWindow(self._display)
+        parent, children, count = ctypes.c_ulong(), ctypes.c_void_p(), ctypes.c_uint()
+        if not x.XQueryTree(self._display, root, ctypes.byref(ctypes.c_ulong()), ctypes.byref(parent),
+                            ctypes.byref(children), ctypes.byref(count)):
+            return []
+        try:
+            windows = list((ctypes.c_ulong * count.value).from_address(children.value)) if children.value else []
+        finally:
+            if children.value:
+                x.XFree(children)
+        return [w for w in windows if self.window_pid(w) in pids and self.is_viewable(w)]
 
     def window_pid(self, window):
         prop = self.property(window, "_NET_WM_PID")

@@ -21,12 +21,14 @@ def _chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
 
-def png(width, height, seed):
+def png(width, height, seed, band=None):
+    """band: (first, end) rows of texture; the lessons' pictures have it from 2/5 to 3/4 of the height."""
     rng = random.Random(seed)
+    first, end = band if band is not None else (height * 2 // 5, height * 3 // 4)
     tint = [rng.randrange(40, 200) for _ in range(3)]
     rows = []
     for y in range(height):
-        if height * 2 // 5 <= y < height * 3 // 4:
+        if first <= y < end:
             row = rng.randbytes(width * 3)  # the scene itself: texture the encoder cannot shrink
         else:
             shade = y * 255 // height

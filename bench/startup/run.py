@@ -24,8 +24,15 @@ machine's other work and the order weigh on all alike, and ratios are taken with
 
 Then LESSON_RUNS long lessons each for the floor, the limit and ours (PSS once the first of two lesson
 pages with pictures is on screen, and again after the window has gone between them LESSON_STEPS times),
-the page bridge against the engine's raw echo, and the URL parser against Node's. Prints the tables,
-writes them to OUT/latest.md and draws OUT/ratios.png with gnuplot when it is installed.
+the page bridge against the engine's raw echo, and the URL parser against Node's.
+
+Last, the service's home page on a learner's link (link_runs.py): for each link profile, LINK_ROUNDS
+rounds in which the floor, the limit, ours and chromium each start on an empty profile and again on the
+profile that start left; while it runs, the service's address is the shaped link (link_relay.py) to the
+page server on ORIGIN_PORT.
+
+--parts picks parts. Prints the tables, writes them to OUT/latest.md and draws OUT/ratios.png with
+gnuplot when it is installed.
 """
 
 import argparse
@@ -51,14 +58,19 @@ import harness  # noqa: E402  (Xvfb, session bus, child setup)
 import serve  # noqa: E402  (the dual-stack loopback listeners)
 
 import focus  # noqa: E402
+import link_model  # noqa: E402
+import link_relay  # noqa: E402
+import link_runs  # noqa: E402
 import pictures  # noqa: E402
 import report  # noqa: E402
+import service_site  # noqa: E402
 
 WWW = ROOT / "host" / "tests" / "site" / "www"
 LESSON = HERE / "pages"
 PAGES = {"startup": WWW / "bench.html", "rtt": WWW / "bench-bridge.html"}
 RTT_RUNS = 7
 PORT = 47381
+ORIGIN_PORT = 47383  # the page server behind the shaped link
 SETTLE_S = 1.0
 LOAD_TIMEOUT_S = 60.0
 # The program's engine settings where it composites without GL (seen in its engine processes' environment).
@@ -106,7 +118,8 @@ class Reports:
 
 class Site:
     """What the server answers: in "startup" and "rtt" one bench page at every path (the program's home
-    address is fixed at build time); in "lesson" the two lesson pages, their pictures, style and script.
+    address is fixed at build time); in "lesson" the two lesson pages, their pictures, style and script;
+    in "link" the service's home page with its style, script and pictures (service_site.py).
     GET /__bench/walk is held until `walk` is set: the lesson's first page waits there to be measured."""
 
     def __init__(self):
@@ -114,8 +127,11 @@ class Site:
         self.walk = threading.Event()
         self._pages = {kind: path.read_bytes() for kind, path in PAGES.items()}
         self._lesson_files = None
+        self.service = None
 
     def show(self, kind):
+        if kind == "link" and self.service is None:
+            self.service = service_site.ServiceSite(f"http://127.0.0.1:{ORIGIN_PORT}")
         if kind == "lesson" and self._lesson_files is None:
             self._lesson_files = {path: (data, "image/png") for path, data in pictures.lesson_pictures().items()}
             self._lesson_files["/dars.css"] = ((LESSON / "dars.css").read_bytes(), "text/css; charset=utf-8")
@@ -136,7 +152,9 @@ class Site:
         return page.encode(), "text/html; charset=utf-8", NO_STORE
 
 
-def start_page_server(reports, site):
+def start_page_server(reports, site, addresses):
+    """Serves `site` on each (host, port) of `addresses`; an IPv6 one is left out where the machine has
+    no IPv6 loopback."""
     class Handler(serve.http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
@@ -163,6 +181,8 @@ def start_page_server(reports, site):
 
         def do_GET(self):
             path, _, query = self.path.partition("?")
+            if site.kind == "link":
+                return self._answer(site.service.answer(path, self.headers))
             if path == "/__bench/walk":
                 site.walk.wait(WALK_TIMEOUT_S)
                 return self._send(204)
@@ -171,11 +191,25 @@ def start_page_server(reports, site):
                 return self._send(404)
             self._send(200, *found)
 
+        def _answer(self, answer):
+            self.send_response(answer.status)
+            for name, value in answer.headers:
+                self.send_header(name, value)
+            if answer.status != 304:
+                self.send_header("Content-Length", str(len(answer.body)))
+            self.end_headers()
+            if self.command != "HEAD":
+                self.wfile.write(answer.body)
+
         do_HEAD = do_GET
 
-    servers = [serve.IPv4Server(("127.0.0.1", PORT), Handler)]
-    with contextlib.suppress(OSError):
-        servers.append(serve.IPv6Server(("::1", PORT), Handler))
+    servers = []
+    for host, port in addresses:
+        if ":" not in host:
+            servers.append(serve.IPv4Server((host, port), Handler))
+        else:
+            with contextlib.suppress(OSError):
+                servers.append(serve.IPv6Server((host, port), Handler))
     for server in servers:
         threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.1}, daemon=True).start()
     return servers
@@ -215,16 +249,17 @@ def stop_tree(proc):
 
 # --- the machine the contenders run on, and one run ---------------------------------------------------
 
+SERVICE_ADDRESSES = [("127.0.0.1", PORT), ("::1", PORT)]
+
+
 class Machine:
     """The private display, session bus and page server every run shares."""
 
     def __init__(self):
         self.reports = Reports()
         self.site = Site()
-        try:
-            self._servers = start_page_server(self.reports, self.site)
-        except OSError as error:
-            sys.exit(f"bench: cannot listen on port {PORT}: {error}")
+        self._servers = []
+        self._serve_directly()
         self._run_dir = Path(tempfile.mkdtemp(prefix="qv-bench-"))
         self.xvfb = harness.Xvfb(self._run_dir)
         self.bus = harness.SessionBus(self._run_dir)
@@ -241,13 +276,43 @@ class Machine:
         })
         return env
 
+    def _serve_directly(self):
+        try:
+            self._servers = start_page_server(self.reports, self.site, SERVICE_ADDRESSES)
+        except OSError as error:
+            sys.exit(f"bench: cannot listen on port {PORT}: {error}")
+
+    def _stop_serving(self):
+        for server in self._servers:
+            server.shutdown()
+            server.server_close()
+        self._servers = []
+
+    @contextlib.contextmanager
+    def shaped_link(self, profile):
+        """While open, the program's service address is the shaped link to the page server, which
+        serves the service's home page on ORIGIN_PORT."""
+        self._stop_serving()
+        self.site.show("link")
+        origin = start_page_server(self.reports, self.site, [("127.0.0.1", ORIGIN_PORT)])
+        relay = link_relay.ShapedLink(profile, SERVICE_ADDRESSES, ("127.0.0.1", ORIGIN_PORT))
+        try:
+            yield relay.start()
+        finally:
+            relay.stop()
+            for server in origin:
+                server.shutdown()
+                server.server_close()
+            self._serve_directly()
+
+    def launch(self, argv, home, log_name="output.log"):
+        return Launch(self, argv, home, log_name)
+
     def stop(self):
         self.focus.close()
         self.bus.stop()
         self.xvfb.stop()
-        for server in self._servers:
-            server.shutdown()
-            server.server_close()
+        self._stop_serving()
         shutil.rmtree(self._run_dir, ignore_errors=True)
 
 
@@ -370,11 +435,14 @@ def program_composites_without_gl(machine, ours):
 
 # --- the contenders --------------------------------------------------------------------------------------
 
-def contenders(args, no_gl):
+def contenders(args, no_gl, keep_profile=False):
+    """{name: home -> argv}. keep_profile: the floor keeps its profile in its home, as the program and
+    chromium always do."""
     url = f"http://localhost:{PORT}/"
     limit_switches = ["--sandbox"] + (["--no-gl"] if no_gl else [])
-    found = {"floor": lambda home: [args.floor, url],
-             report.LIMIT: lambda home: [args.floor, *limit_switches, url],
+    profile = (lambda home: ["--profile", f"{home}/floor-profile"]) if keep_profile else (lambda home: [])
+    found = {"floor": lambda home: [args.floor, *profile(home), url],
+             report.LIMIT: lambda home: [args.floor, *limit_switches, *profile(home), url],
              "ours": lambda home: [args.ours],
              # For reference only: what the web process sandbox costs (the program always keeps it on).
              "ours, no sandbox": lambda home: ["/usr/bin/env", "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1",
@@ -453,6 +521,23 @@ def round_trips(machine, raw_echo, ours):
     return found
 
 
+PARTS = ("startup", "lesson", "rtt", "link", "url")
+LINK_ROUNDS = 10
+LINK_CONTENDERS = ("floor", report.LIMIT, "ours", "chromium --app")
+
+
+def link_part(machine, args, no_gl):
+    """{profile name: {contender: {"cold": [...], "warm": [...]}}}: first paint over each link profile."""
+    programs, _ = contenders(args, no_gl, keep_profile=True)
+    programs = {name: command for name, command in programs.items() if name in LINK_CONTENDERS
+                and (not args.only or name == "floor" or any(name.startswith(w) for w in args.only))}
+    found = {}
+    for name in args.link_profiles:
+        with machine.shaped_link(link_model.PROFILES[name]) as relay:
+            found[name] = link_runs.link_rounds(machine, relay, programs, args.link_rounds, rotated)
+    return found
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ours", required=True)
@@ -462,6 +547,11 @@ def main():
     parser.add_argument("--url-bench", help="bench_url_parse of an optimised build")
     parser.add_argument("--rounds", type=int, default=15)
     parser.add_argument("--lesson-runs", type=int, default=LESSON_RUNS, help="0 leaves the long lesson out")
+    parser.add_argument("--link-rounds", type=int, default=LINK_ROUNDS)
+    parser.add_argument("--link-profiles", nargs="+", choices=list(link_model.PROFILES),
+                        default=list(link_model.PROFILES))
+    parser.add_argument("--parts", nargs="+", choices=PARTS, default=list(PARTS),
+                        help="run only these parts of the bench (all by default)")
     parser.add_argument("--out", default=str(ROOT / "bench" / "results"))
     parser.add_argument("--only", nargs="+", metavar="NAME",
                         help="run only these contenders besides the floor (names as in the table, or "
@@ -473,7 +563,7 @@ def main():
 
     load_before = os.getloadavg()
     machine = Machine()
-    rtt, lesson = {}, {}
+    results, second, rtt, lesson, link = {}, [], {}, {}, {}
     try:
         no_gl = program_composites_without_gl(machine, args.ours)
         programs, limit_switches = contenders(args, no_gl)
@@ -481,26 +571,32 @@ def main():
             programs = {name: command for name, command in programs.items()
                         if name == "floor" or any(name.startswith(wanted) for wanted in args.only)}
         print(f"bench: the engine's own limit here is the floor with {' '.join(limit_switches)}", flush=True)
-        results, second = startup_rounds(machine, programs, args.rounds)
-        if args.lesson_runs > 0:
+        if "startup" in args.parts:
+            results, second = startup_rounds(machine, programs, args.rounds)
+        if "lesson" in args.parts and args.lesson_runs > 0:
             lesson = lessons(machine, programs, args.lesson_runs)
-        if args.raw_echo and "ours" in programs:
+        if "rtt" in args.parts and args.raw_echo and "ours" in programs:
             rtt = round_trips(machine, str(Path(args.raw_echo).resolve()), programs["ours"])
+        if "link" in args.parts:
+            link = link_part(machine, args, no_gl)
     finally:
         machine.stop()
 
     run = report.Run(rounds=args.rounds, limit_switches=limit_switches, load_before=load_before,
-                     load_after=os.getloadavg(), lesson_steps=LESSON_STEPS)
-    text, chart_rows = report.startup_section(results, second, run)
-    text += "\n" + report.lesson_section(lesson, run) + "\n" + report.rtt_section(rtt, RTT_RUNS)
-    if args.url_bench:
-        text += "\n" + url_parse_figures(str(Path(args.url_bench).resolve()))
+                     load_after=os.getloadavg(), lesson_steps=LESSON_STEPS, link_rounds=args.link_rounds)
+    text, chart_rows = report.startup_section(results, second, run) if results else ("", ([], []))
+    link_text, link_rows = report.link_section(link, run, machine.site.service)
+    sections = [text, report.lesson_section(lesson, run), report.rtt_section(rtt, RTT_RUNS), link_text]
+    if args.url_bench and "url" in args.parts:
+        sections.append(url_parse_figures(str(Path(args.url_bench).resolve())))
+    sections.append(report.versions_line() + "\n")
+    text = "\n".join(section for section in sections if section)
     out = Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
     (out / "latest.md").write_text(text)
     print()
     print(text)
-    print(report.chart(chart_rows, out / "ratios.png"))
+    print(report.chart(chart_rows, link_rows, out / "ratios.png"))
 
 
 def url_parse_figures(bench):

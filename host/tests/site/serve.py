@@ -10,6 +10,9 @@ tries first), records every request and exposes the record to tests:
   PUT  /__e2e/files/N   keep the body as a file served at GET /fayl/N (query: type=<content type>,
                         attachment=1 to serve it as a download, trickle=1 to send it slowly)
 
+Every answer is `Cache-Control: no-store`, except the files under /kesh/: versioned assets as a site
+serves them, kept by the browser for a year without asking again.
+
 Stops cleanly on SIGTERM or SIGINT.
 """
 
@@ -37,6 +40,11 @@ STATIC = {
     "/sayt.css": ("sayt.css", "text/css; charset=utf-8"),
     "/sayt.js": ("sayt.js", "text/javascript; charset=utf-8"),
 }
+KEPT = {
+    "/kesh/kesh.css": ("kesh.css", "text/css; charset=utf-8"),
+    "/kesh/belgi.svg": ("belgi.svg", "image/svg+xml"),
+}
+KEPT_CACHE = "public, max-age=31536000, immutable"
 PAGES = {
     "/darslar": "darslar.html",
     "/testlar": "testlar.html",
@@ -131,11 +139,11 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
             "body": body[:MAX_RECORDED_BODY].decode("utf-8", "replace"),
         })
 
-    def _send(self, status, body=b"", content_type="text/html; charset=utf-8", headers=()):
+    def _send(self, status, body=b"", content_type="text/html; charset=utf-8", headers=(), cache="no-store"):
         self.send_response(status)
         self.send_header("Content-Type", content_type)
         self.send_header("Content-Length", str(len(body)))
-        self.send_header("Cache-Control", "no-store")
+        self.send_header("Cache-Control", cache)
         for name, value in headers:
             self.send_header(name, value)
         self.end_headers()
@@ -212,6 +220,9 @@ class SiteHandler(http.server.BaseHTTPRequestHandler):
         if path in STATIC:
             name, content_type = STATIC[path]
             return self._send(200, (WWW / name).read_bytes(), content_type)
+        if path in KEPT:
+            name, content_type = KEPT[path]
+            return self._send(200, (WWW / name).read_bytes(), content_type, cache=KEPT_CACHE)
         return self._send(404, self._page("topilmadi.html").encode("utf-8"))
 
     def _keep_file(self, name):
