@@ -23,6 +23,7 @@ class SystemLinkEnv final : public LinkEnv {
   void info(std::string_view line) override;
   void failure(std::string_view line) override;
   void hand_off(std::string_view address, std::string_view failure_label) override;
+  [[nodiscard]] PacingClock::time_point now() override { return PacingClock::now(); }
 
  private:
   Opener open_;

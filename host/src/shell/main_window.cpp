@@ -47,8 +47,11 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
                "': " + url::describe(address.error()));
   }
 
+  // The window's views share what they handed to the system lately (each view has an allowance of its own).
+  auto links = std::make_shared<LinkPolicy>(LinkPolicy{.service_domain = std::string(definition::service_domain())});
+  // Every frame: a link in a frame is diverted through the top document like the page's own.
   auto built = framework::WindowBuilder(app, std::string(kMainWindowLabel), std::move(*address))
-                   .initialization_script(std::string(link_page_script()), /*top_frame_only=*/true)
+                   .initialization_script(std::string(link_page_script()), /*top_frame_only=*/false)
                    .title(std::string(kMainWindowTitle))
                    .inner_size(1200.0, 800.0)
                    .min_inner_size(800.0, 600.0)
@@ -56,13 +59,13 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
                    .fullscreen(false)
                    .visible(false)
                    .center()
-                   .on_navigation([](const url::Url& target) {
+                   .on_navigation([links](const framework::PageRequest& request) {
                      SystemLinkEnv env;
-                     return decide_navigation(target, definition::service_domain(), env);
+                     return decide_navigation(request, *links, env);
                    })
-                   .on_new_window([](const url::Url& target) {
+                   .on_new_window([links](const framework::PageRequest& request) {
                      SystemLinkEnv env;
-                     return decide_new_window(target, definition::service_domain(), env);
+                     return decide_new_window(request, *links, env);
                    })
                    .on_notification_permission([](const url::Url& origin) {
                      return may_notify(origin, definition::service_domain());

@@ -1,5 +1,6 @@
 #include "framework/rules/address_judgement.hpp"
 
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -25,22 +26,31 @@ void refuse_unreadable_address(UnreadableRequest request, std::optional<std::str
                                           : "Refused a new window for an address the program cannot read: " + shown);
 }
 
-bool judge_navigation(std::optional<std::string_view> reported, const NavigationHook& hook) {
-  const std::optional<url::Url> address = parsed(reported);
-  if (!address) {
-    refuse_unreadable_address(UnreadableRequest::navigation, reported);
-    return false;
-  }
-  return hook ? hook(*address) : true;
+std::uint64_t new_view_number() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
-NewWindowJudgement judge_new_window(std::optional<std::string_view> reported, const NewWindowHook& hook) {
-  std::optional<url::Url> address = parsed(reported);
+bool judge_navigation(const ReportedRequest& reported, const NavigationHook& hook) {
+  std::optional<url::Url> address = parsed(reported.address);
   if (!address) {
-    refuse_unreadable_address(UnreadableRequest::new_window, reported);
+    refuse_unreadable_address(UnreadableRequest::navigation, reported.address);
+    return false;
+  }
+  if (!hook) return true;
+  return hook(
+      PageRequest{.address = std::move(*address), .user_initiated = reported.user_initiated, .view = reported.view});
+}
+
+NewWindowJudgement judge_new_window(const ReportedRequest& reported, const NewWindowHook& hook) {
+  std::optional<url::Url> address = parsed(reported.address);
+  if (!address) {
+    refuse_unreadable_address(UnreadableRequest::new_window, reported.address);
     return {};
   }
-  const NewWindowAnswer answer = hook ? hook(*address) : NewWindowAnswer::deny;
+  const NewWindowAnswer answer =
+      hook ? hook(PageRequest{.address = *address, .user_initiated = reported.user_initiated, .view = reported.view})
+           : NewWindowAnswer::deny;
   return {.answer = answer, .address = std::move(address)};
 }
 

@@ -5,6 +5,7 @@
 // the navigation is stopped and the new window refused, with one line on standard error, and such an
 // origin never shows notifications.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -19,8 +20,19 @@ enum class UnreadableRequest { navigation, new_window };
 // text at all.
 void refuse_unreadable_address(UnreadableRequest request, std::optional<std::string_view> address);
 
+// A navigation or a new-window request as the engine reports it; the rest of PageRequest is passed on
+// to the hook as it is.
+struct ReportedRequest {
+  std::optional<std::string_view> address;  // nullopt: the engine gave no text
+  bool user_initiated = false;
+  std::uint64_t view = 0;
+};
+
+// A number no web view of this run had before, for PageRequest::view. Any thread.
+[[nodiscard]] std::uint64_t new_view_number();
+
 // A top-level navigation: true when it may proceed. Without a hook every readable address proceeds.
-[[nodiscard]] bool judge_navigation(std::optional<std::string_view> reported, const NavigationHook& hook);
+[[nodiscard]] bool judge_navigation(const ReportedRequest& reported, const NavigationHook& hook);
 
 struct NewWindowJudgement {
   NewWindowAnswer answer = NewWindowAnswer::deny;
@@ -29,7 +41,7 @@ struct NewWindowJudgement {
 
 // A page's request for a new window: the hook's answer for a readable address; without a hook, every
 // window is refused.
-[[nodiscard]] NewWindowJudgement judge_new_window(std::optional<std::string_view> reported, const NewWindowHook& hook);
+[[nodiscard]] NewWindowJudgement judge_new_window(const ReportedRequest& reported, const NewWindowHook& hook);
 
 // A page asks to show notifications: true when its origin may. `reported` is the asking document's
 // address or its origin; the hook is asked about the origin. One without text, one that does not parse,
