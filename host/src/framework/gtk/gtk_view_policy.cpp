@@ -8,6 +8,7 @@
 #include "base/diagnostics.hpp"
 #include "framework/commands/acl.hpp"
 #include "framework/gtk/gtk_downloads.hpp"
+#include "framework/gtk/gtk_menu_choices.hpp"
 #include "framework/gtk/gtk_navigation_gate.hpp"
 #include "framework/gtk/gtk_page_notifications.hpp"
 #include "framework/gtk/gtk_webview.hpp"
@@ -32,6 +33,8 @@ struct JudgedView {
   // redirect's action carries its first hop's word), but not when it reports a load stopped before it
   // was sent, nor at a response: those go by the latest action for their address.
   LearnerActions actions;
+  // What the learner last chose to open in a new window from the view's context menu, until its request.
+  std::string chosen_for_new_window;
 };
 
 void delete_judged_view(gpointer data) { delete static_cast<JudgedView*>(data); }
@@ -152,11 +155,12 @@ bool opens_windows(WebKitWebView* view) {
 // "_blank" link reaches it after decide-policy has let its new-window action go ahead. The engine's own
 // check for the learner's action is off (gtk_window.cpp): the hook decides with what the action says.
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
-  const auto& judged = *static_cast<const JudgedView*>(data);
+  auto& judged = *static_cast<JudgedView*>(data);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const bool chosen = uri != nullptr && std::exchange(judged.chosen_for_new_window, {}) == uri;
   const NewWindowJudgement judged_window =
       judge_new_window({.address = uri != nullptr ? std::optional<std::string_view>(uri) : std::nullopt,
-                        .user_initiated = webkit_navigation_action_is_user_gesture(action) != FALSE,
+                        .user_initiated = webkit_navigation_action_is_user_gesture(action) != FALSE || chosen,
                         .view = judged.number},
                        judged.policy->on_new_window);
   if (judged_window.answer != NewWindowAnswer::allow) return nullptr;
@@ -177,6 +181,7 @@ void attach(WebKitWebView* view, std::shared_ptr<const ViewPolicy> policy, bool 
   });
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), judged);
   g_signal_connect(view, "create", G_CALLBACK(on_create), judged);
+  tell_new_window_choices(view, [judged](const std::string& address) { judged->chosen_for_new_window = address; });
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), judged);
 }
 
