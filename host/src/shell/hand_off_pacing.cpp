@@ -48,11 +48,26 @@ std::vector<std::string> HandOffPacing::tell(Quiet& quiet, std::string text, Pac
   return {std::move(text)};
 }
 
-HandOffPacing::Verdict HandOffPacing::hand_off(std::string_view address, bool user_initiated, std::uint64_t view,
+bool HandOffPacing::take_learners_action(bool user_initiated, std::optional<std::uint64_t> input, std::uint64_t view,
+                                         PacingClock::time_point now) {
+  if (!user_initiated) return false;
+  View& held = view_at(view, now);
+  if (input) {
+    // Inputs are numbered in order: one no later than the latest taken has been taken.
+    if (held.last_input && *input <= *held.last_input) return false;
+    held.last_input = input;
+    return true;
+  }
+  if (held.last_learners && now - *held.last_learners < kLearnersActionSpan) return false;
+  held.last_learners = now;
+  return true;
+}
+
+HandOffPacing::Verdict HandOffPacing::hand_off(std::string_view address, bool learners_action, std::uint64_t view,
                                                PacingClock::time_point now) {
   View& held = view_at(view, now);
   Verdict verdict{.hand_off = true, .lines = settle(held.kept_back, kKeptBackCount, now)};
-  if (!user_initiated) {
+  if (!learners_action) {
     const bool spent = held.last_unprompted && now - *held.last_unprompted < span_;
     const bool repeated = std::any_of(held.recent.begin(), held.recent.end(),
                                       [address](const auto& handed) { return handed.first == address; });

@@ -22,6 +22,12 @@ using PacingClock = std::chrono::steady_clock;
 // never one handed over in it already.
 inline constexpr PacingClock::duration kUnpromptedSpan = std::chrono::seconds(10);
 
+// One action of the learner's opens one window or one address: the engines also call "the learner's"
+// what a page's timers do shortly after a click (WebKitGTK up to a second later, the Windows runtime up
+// to five). Where the backend numbers the learner's inputs, each input is one action; where it cannot,
+// what follows the last action within this span belongs to it.
+inline constexpr PacingClock::duration kLearnersActionSpan = std::chrono::seconds(2);
+
 class HandOffPacing {
  public:
   explicit HandOffPacing(PacingClock::duration span = kUnpromptedSpan) : span_(span) {}
@@ -33,10 +39,16 @@ class HandOffPacing {
     std::vector<std::string> lines;
   };
 
-  // Web view `view` asks to hand `address` to the system: at once when the learner's action started the
-  // request; otherwise only when the view has handed nothing over without it in the span and has not
-  // handed over `address` in it.
-  [[nodiscard]] Verdict hand_off(std::string_view address, bool user_initiated, std::uint64_t view,
+  // Whether a request of web view `view` the engine calls the learner's (`user_initiated`) is one: the
+  // first to come of that action of the learner's (`input`, the number of the learner's input to the
+  // view that started it, where the backend counts them). If so, the action is taken by this request.
+  [[nodiscard]] bool take_learners_action(bool user_initiated, std::optional<std::uint64_t> input,
+                                          std::uint64_t view, PacingClock::time_point now);
+
+  // Web view `view` asks to hand `address` to the system: at once when it is the learner's action
+  // (take_learners_action); otherwise only when the view has handed nothing over without it in the span
+  // and has not handed over `address` in it.
+  [[nodiscard]] Verdict hand_off(std::string_view address, bool learners_action, std::uint64_t view,
                                  PacingClock::time_point now);
 
   // Web view `view` asked for a new window without the learner's action: it is refused. The lines to
@@ -51,6 +63,8 @@ class HandOffPacing {
     unsigned untold = 0;
   };
   struct View {
+    std::optional<std::uint64_t> last_input;               // the latest of the learner's inputs taken
+    std::optional<PacingClock::time_point> last_learners;  // when an action without an input number was taken
     std::optional<PacingClock::time_point> last_unprompted;
     std::deque<std::pair<std::string, PacingClock::time_point>> recent;  // handed over in the span, oldest first
     Quiet kept_back;

@@ -60,10 +60,15 @@ std::string hand_off_refusal(std::string_view address) {
 
 namespace {
 
+// Whether the request is an action of the learner's own that no earlier request of the view took.
+bool learners_action(const framework::PageRequest& request, LinkPolicy& policy, LinkEnv& env) {
+  return policy.pacing.take_learners_action(request.user_initiated, request.learner_input, request.view, env.now());
+}
+
 // Whether the pacing lets `address` go to the system now; its lines are written either way.
 bool paced(std::string_view address, const framework::PageRequest& request, LinkPolicy& policy, LinkEnv& env) {
   const HandOffPacing::Verdict verdict =
-      policy.pacing.hand_off(address, request.user_initiated, request.view, env.now());
+      policy.pacing.hand_off(address, learners_action(request, policy, env), request.view, env.now());
   for (const std::string& kept_back : verdict.lines) env.failure(kept_back);
   return verdict.hand_off;
 }
@@ -103,8 +108,9 @@ framework::NewWindowAnswer decide_new_window(const framework::PageRequest& reque
   const std::string_view text = request.address.href();
   env.info(line("New window request:", text));
 
-  // A window the learner did not ask for opens nothing, inside or out: no window, no browser.
-  if (!request.user_initiated) {
+  // A window the learner did not ask for opens nothing, inside or out: no window, no browser. One action
+  // of the learner's opens one.
+  if (!learners_action(request, policy, env)) {
     for (const std::string& refused : policy.pacing.refuse_window(text, request.view, env.now())) env.failure(refused);
     return framework::NewWindowAnswer::deny;
   }
@@ -118,7 +124,8 @@ framework::NewWindowAnswer decide_new_window(const framework::PageRequest& reque
     env.failure(line("Failed to open new window URL:", refusal));
     return framework::NewWindowAnswer::deny;
   }
-  if (!paced(text, request, policy, env)) return framework::NewWindowAnswer::deny;
+  // The learner's, so at once; remembered, so that the page cannot send the same address by itself next.
+  for (const std::string& told : policy.pacing.hand_off(text, true, request.view, env.now()).lines) env.failure(told);
   env.info(line("Opening new window URL in system browser:", text));
   env.hand_off(text, "Failed to open new window URL:");
   return framework::NewWindowAnswer::deny;

@@ -91,7 +91,7 @@ class LearnersAction(test_links.HandOffCase):
                 self.assertEqual(self.outside.connections(), 0, "the outside host heard nothing")
                 program.stop()
 
-    def test_each_click_opens_the_browser_once_and_the_payment_road_once(self):
+    def test_each_click_opens_the_browser_once_and_the_payment_road_once_and_one_click_no_more(self):
         program, window, report = self.start_on_learner_page()
         base = self.outside.base
         for click in range(1, 4):
@@ -107,6 +107,21 @@ class LearnersAction(test_links.HandOffCase):
         self.assertEqual(self.handed_off(), [f"{base}/tolov"])
         self.assertNotIn(KEPT_BACK, program.stderr())
         self.assertEqual(len(program.viewable_windows()), 1)
+
+        # One click whose timers ask five times: the click's address, and the view's one of the span
+        # without the learner.
+        program.stop()
+        self.site.reset()
+        program, window, report = self.start_on_learner_page()
+        base = self.outside.base
+        window.click_element(report, "bir-bosish")
+        wait_until(lambda: KEPT_BACK + f"{base}/bir/4" in program.stderr() or
+                   [line for line in program.stdout_lines() if line.endswith(f"{base}/bir/4")], 20,
+                   "the last timer's address to be judged")
+        self.settle(program, window, report)
+        self.assertEqual(self.handed_off(), [f"{base}/bir/0", f"{base}/bir/1"])
+        self.assertEqual([line for line in program.stderr().splitlines() if line.startswith(KEPT_BACK)],
+                         [KEPT_BACK + f"{base}/bir/2"])
 
     def test_no_kind_of_link_connects_to_the_outside_host_before_it_is_judged(self):
         program, window, report = self.start_on_learner_page()

@@ -1007,10 +1007,18 @@ class RecordingLinkEnv final : public shell::LinkEnv {
   void info(std::string_view line) override { lines.push_back("out: " + std::string(line)); }
   void failure(std::string_view line) override { lines.push_back("err: " + std::string(line)); }
   void hand_off(std::string_view address, std::string_view) override { handed_off.emplace_back(address); }
-  shell::PacingClock::time_point now() override { return time; }
+  // The runtime does not number the learner's inputs, so the hooks tell the learner's actions apart by
+  // time: every reading comes `step` after the last, so that each request the runtime calls the learner's
+  // is an action of its own, unless a test moves the clock itself (step 0). One clock for every env of
+  // the run: it never goes back.
+  shell::PacingClock::time_point now() override { return clock() += step; }
+  static shell::PacingClock::time_point& clock() {
+    static shell::PacingClock::time_point time = shell::PacingClock::time_point{} + 24h;
+    return time;
+  }
   std::vector<std::string> lines;
   std::vector<std::string> handed_off;
-  shell::PacingClock::time_point time = shell::PacingClock::time_point{} + 24h;
+  shell::PacingClock::duration step = shell::kLearnersActionSpan + 1s;
 };
 
 json fake_hook_event(const char* event, const std::string& uri) {
@@ -1192,6 +1200,13 @@ TEST_F(WebViewLayer, WhatThePageSendsOutWithoutTheLearnerReachesTheBrowserOnceAn
   };
   open(kServiceAddress);
   using Addresses = std::vector<std::string>;
+  // The test moves the clock: a page's loop comes within moments, the learner's clicks seconds apart.
+  const auto restart = [&env] {
+    *env = RecordingLinkEnv{};
+    env->step = 0s;
+  };
+  const auto later = [](std::chrono::milliseconds by) { RecordingLinkEnv::clock() += by; };
+  restart();
 
   // A page that loops outside addresses by itself, by script or by the link page script's window.open:
   // every navigation is cancelled, the browser gets the first only.
@@ -1201,6 +1216,7 @@ TEST_F(WebViewLayer, WhatThePageSendsOutWithoutTheLearnerReachesTheBrowserOnceAn
     const json started = fake_navigation({{"uri", i % 2 == 0 ? address : wrapped}, {"user_initiated", false}});
     ASSERT_TRUE(started.is_object()) << "no NavigationStarting handler";
     EXPECT_EQ(started["cancel"], true) << address;
+    later(300ms);
   }
   EXPECT_EQ(env->handed_off, Addresses{"https://reklama.example/0"});
   // A window.open of its own in a timer opens nothing and hands nothing over.
@@ -1214,31 +1230,50 @@ TEST_F(WebViewLayer, WhatThePageSendsOutWithoutTheLearnerReachesTheBrowserOnceAn
   EXPECT_EQ(env->handed_off, Addresses{"https://reklama.example/0"});
 
   // Three clicks on an outside link, and on a button calling window.open: three times each.
-  *env = RecordingLinkEnv{};
+  restart();
   for (int click = 0; click < 3; ++click) {
+    later(3s);
     const json link =
         fake_navigation({{"uri", "qorvelan-external://https//qonun.example/modda"}, {"user_initiated", true}});
     EXPECT_EQ(link["cancel"], true);
+    later(3s);
     EXPECT_EQ(request_new_window({{"uri", "https://qonun.example/oyna"}, {"user_initiated", true}})["handled"], true);
   }
   EXPECT_EQ(env->handed_off, (Addresses{"https://qonun.example/modda", "https://qonun.example/oyna",
                                         "https://qonun.example/modda", "https://qonun.example/oyna",
                                         "https://qonun.example/modda", "https://qonun.example/oyna"}));
 
+  // One click whose page then asks for more in its name while the runtime still calls it the learner's:
+  // the click's address, then the view's one address of the span without the learner; no window.
+  restart();
+  later(3s);
+  EXPECT_EQ(fake_navigation({{"uri", "https://tolov.example/karta"}, {"user_initiated", true}})["cancel"], true);
+  later(500ms);
+  for (const char* more : {"https://reklama.example/bosish/1", "https://reklama.example/bosish/2"}) {
+    EXPECT_EQ(fake_navigation({{"uri", more}, {"user_initiated", true}})["cancel"], true) << more;
+  }
+  EXPECT_EQ(request_new_window({{"uri", std::string(kServiceAddress) + "reklama"}, {"user_initiated", true}})["handled"],
+            true);
+  EXPECT_EQ(env->handed_off, (Addresses{"https://tolov.example/karta", "https://reklama.example/bosish/1"}));
+  EXPECT_TRUE(frames_->empty());
+
   // A redirect hop is the learner's only when its load's first hop was, whatever the runtime says of the hop.
-  *env = RecordingLinkEnv{};
+  restart();
+  later(3s);
   const json pays = fake_navigation({{"uri", std::string(kServiceAddress) + "tolov"}, {"user_initiated", true}});
   EXPECT_EQ(pays["cancel"], false);
-  EXPECT_EQ(fake_navigation({{"uri", "https://tolov.example/karta"}, {"user_initiated", true}, {"redirected", true},
+  EXPECT_EQ(fake_navigation({{"uri", "https://tolov.example/chek"}, {"user_initiated", true}, {"redirected", true},
                              {"id", pays["id"]}})["cancel"],
             true);
+  later(3s);
   const json by_itself = fake_navigation({{"uri", std::string(kServiceAddress) + "qayta"}, {"user_initiated", false}});
   EXPECT_EQ(by_itself["cancel"], false);
   EXPECT_EQ(fake_navigation({{"uri", "https://reklama.example/qayta"}, {"user_initiated", true}, {"redirected", true},
                              {"id", by_itself["id"]}})["cancel"],
             true);
-  EXPECT_EQ(env->handed_off, Addresses{"https://tolov.example/karta"}) << "the page's own redirect waits its turn";
+  EXPECT_EQ(env->handed_off, Addresses{"https://tolov.example/chek"}) << "the page's own redirect waits its turn";
   // An inside window the learner asked for opens.
+  later(3s);
   EXPECT_EQ(request_new_window({{"uri", std::string(kServiceAddress) + "darslar"}})["new_window"], 0);
   EXPECT_EQ(frames_->size(), 1u);
 }
@@ -2108,12 +2143,14 @@ TEST_F(WebViewLayer, TheHandOffRunsFromTheLoopOnceTheHandlerHasAnsweredWithItsLi
     return tl::unexpected(std::string("No application is associated (os error 1155)"));
   };
   auto links = service_links();
-  on_navigation_ = [refusing, links](const PageRequest& request) {
-    shell::SystemLinkEnv env(refusing);
+  // Three clicks, seconds apart.
+  const shell::SystemLinkEnv::Clock clicks_apart = [] { return RecordingLinkEnv::clock() += 3s; };
+  on_navigation_ = [refusing, links, clicks_apart](const PageRequest& request) {
+    shell::SystemLinkEnv env(refusing, clicks_apart);
     return shell::decide_navigation(request, *links, env);
   };
-  on_new_window_ = [refusing, links](const PageRequest& request) {
-    shell::SystemLinkEnv env(refusing);
+  on_new_window_ = [refusing, links, clicks_apart](const PageRequest& request) {
+    shell::SystemLinkEnv env(refusing, clicks_apart);
     return shell::decide_new_window(request, *links, env);
   };
   open(kServiceAddress);

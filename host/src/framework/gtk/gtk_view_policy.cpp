@@ -35,7 +35,15 @@ struct JudgedView {
   LearnerActions actions;
   // What the learner last chose to open in a new window from the view's context menu, until its request.
   std::string chosen_for_new_window;
+  // The learner's presses of a mouse button or a key in the view, counted: the engine says "the
+  // learner's" of what a page's timers do up to a second after one, so one press must not count for many.
+  std::uint64_t inputs = 0;
 };
+
+gboolean on_input(GtkWidget*, GdkEvent*, gpointer data) {
+  ++static_cast<JudgedView*>(data)->inputs;
+  return FALSE;  // the page gets it
+}
 
 void delete_judged_view(gpointer data) { delete static_cast<JudgedView*>(data); }
 
@@ -54,7 +62,10 @@ void after_refusal(const JudgedView& judged, WebKitWebView* view) {
 
 // true: the load may go on.
 bool allows(const JudgedView& judged, WebKitWebView* view, std::string_view uri, bool user_initiated) {
-  if (judge_navigation({.address = uri, .user_initiated = user_initiated, .view = judged.number},
+  if (judge_navigation({.address = uri,
+                        .user_initiated = user_initiated,
+                        .view = judged.number,
+                        .learner_input = judged.actions.learner_input(uri)},
                        judged.policy->on_navigation)) {
     return true;
   }
@@ -78,8 +89,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    user_initiated =
-        judged.actions.hop(uri != nullptr ? uri : "", webkit_navigation_action_is_user_gesture(action) != FALSE);
+    user_initiated = judged.actions.hop(uri != nullptr ? uri : "",
+                                        webkit_navigation_action_is_user_gesture(action) != FALSE, false, judged.inputs);
   } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
@@ -161,7 +172,8 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
   const NewWindowJudgement judged_window =
       judge_new_window({.address = uri != nullptr ? std::optional<std::string_view>(uri) : std::nullopt,
                         .user_initiated = webkit_navigation_action_is_user_gesture(action) != FALSE || chosen,
-                        .view = judged.number},
+                        .view = judged.number,
+                        .learner_input = judged.inputs},
                        judged.policy->on_new_window);
   if (judged_window.answer != NewWindowAnswer::allow) return nullptr;
   if (!opens_windows(view)) {
@@ -179,9 +191,12 @@ void attach(WebKitWebView* view, std::shared_ptr<const ViewPolicy> policy, bool 
   forward_stopped_loads(view, [judged, view](std::string_view address) {
     (void)allows(*judged, view, address, judged->actions.started_by_learner(address));
   });
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_input), judged);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_input), judged);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), judged);
   g_signal_connect(view, "create", G_CALLBACK(on_create), judged);
-  tell_new_window_choices(view, [judged](const std::string& address) { judged->chosen_for_new_window = address; });
+  tell_new_window_choices(view,
+                          [judged](const std::string& address) { judged->chosen_for_new_window = address; });
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), judged);
 }
 

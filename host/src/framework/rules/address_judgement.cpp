@@ -38,8 +38,10 @@ bool judge_navigation(const ReportedRequest& reported, const NavigationHook& hoo
     return false;
   }
   if (!hook) return true;
-  return hook(
-      PageRequest{.address = std::move(*address), .user_initiated = reported.user_initiated, .view = reported.view});
+  return hook(PageRequest{.address = std::move(*address),
+                          .user_initiated = reported.user_initiated,
+                          .view = reported.view,
+                          .learner_input = reported.learner_input});
 }
 
 NewWindowJudgement judge_new_window(const ReportedRequest& reported, const NewWindowHook& hook) {
@@ -49,7 +51,10 @@ NewWindowJudgement judge_new_window(const ReportedRequest& reported, const NewWi
     return {};
   }
   const NewWindowAnswer answer =
-      hook ? hook(PageRequest{.address = *address, .user_initiated = reported.user_initiated, .view = reported.view})
+      hook ? hook(PageRequest{.address = *address,
+                              .user_initiated = reported.user_initiated,
+                              .view = reported.view,
+                              .learner_input = reported.learner_input})
            : NewWindowAnswer::deny;
   return {.answer = answer, .address = std::move(address)};
 }

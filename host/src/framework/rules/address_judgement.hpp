@@ -26,6 +26,7 @@ struct ReportedRequest {
   std::optional<std::string_view> address;  // nullopt: the engine gave no text
   bool user_initiated = false;
   std::uint64_t view = 0;
+  std::optional<std::uint64_t> learner_input;
 };
 
 // A number no web view of this run had before, for PageRequest::view. Any thread.

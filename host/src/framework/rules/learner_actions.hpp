@@ -5,10 +5,11 @@
 // of a redirect, where only the first hop's word is the learner's. Pure; one per web view, loop thread.
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace qv::framework {
 
@@ -18,16 +19,29 @@ class LearnerActions {
   static constexpr std::size_t kRemembered = 32;
 
   // A hop of the load `key` names (its address, or the engine's number for the load) begins, and the
-  // engine says whether the learner's action started it. A redirect hop counts as the learner's only
-  // when the load's first hop did; a redirect of a load never seen counts as no one's. Returns what holds
+  // engine says whether the learner's action started it, with the number of the learner's input that
+  // did where the backend counts them. A redirect hop counts as the learner's only when the load's first
+  // hop did (and keeps its input); a redirect of a load never seen counts as no one's. Returns what holds
   // for this hop.
-  bool hop(std::string_view key, bool user_initiated, bool redirect = false);
+  bool hop(std::string_view key, bool user_initiated, bool redirect = false,
+           std::optional<std::uint64_t> input = std::nullopt);
 
   // What the latest hop remembered under `key` was; false for a key never remembered.
   [[nodiscard]] bool started_by_learner(std::string_view key) const;
 
+  // The learner's input that started the latest hop remembered under `key`, when it was the learner's
+  // and the input was told.
+  [[nodiscard]] std::optional<std::uint64_t> learner_input(std::string_view key) const;
+
  private:
-  std::deque<std::pair<std::string, bool>> latest_;  // the newest last
+  struct Hop {
+    std::string key;
+    bool learners = false;
+    std::optional<std::uint64_t> input;
+  };
+  [[nodiscard]] const Hop* latest(std::string_view key) const;
+
+  std::deque<Hop> latest_;  // the newest last
 };
 
 }  // namespace qv::framework

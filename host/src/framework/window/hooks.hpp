@@ -22,6 +22,10 @@ struct PageRequest {
   // Which web view of the window asks: each view (the window's own, every window its pages open) has a
   // number of its own for as long as the program runs.
   std::uint64_t view = 0;
+  // Which of the learner's inputs to the view (a press of a mouse button or a key, numbered in order)
+  // started it, where the backend can tell: the engine also says "the learner's" of what a page's
+  // timers do shortly after one input, so a single click could otherwise ask for many.
+  std::optional<std::uint64_t> learner_input;
 };
 
 // true: let the navigation proceed; false: cancel it.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,31 @@ TEST(HandOffPacing, WhatTheLearnerStartsGoesAtOnceEveryTime) {
     EXPECT_TRUE(verdict.hand_off) << "click " << click;
     EXPECT_EQ(verdict.lines, Lines{});
   }
+}
+
+TEST(HandOffPacing, OneInputOfTheLearnersIsOneAction) {
+  HandOffPacing pacing;
+  // Three clicks, each its own press, in quick succession: three actions.
+  for (std::uint64_t press = 1; press <= 3; ++press) {
+    EXPECT_TRUE(pacing.take_learners_action(true, press, kView, kStart + press * 10ms)) << press;
+  }
+  // The page's timers after the third click, which the engine calls the learner's too: taken already.
+  EXPECT_FALSE(pacing.take_learners_action(true, 3, kView, kStart + 500ms));
+  EXPECT_FALSE(pacing.take_learners_action(true, 2, kView, kStart + 600ms)) << "an older press is no newer action";
+  // What the engine does not call the learner's never is, whatever input came before it.
+  EXPECT_FALSE(pacing.take_learners_action(false, 4, kView, kStart + 700ms));
+  EXPECT_TRUE(pacing.take_learners_action(true, 4, kView, kStart + 700ms));
+  // Each view counts its own inputs.
+  EXPECT_TRUE(pacing.take_learners_action(true, 1, kView + 1, kStart + 700ms));
+}
+
+TEST(HandOffPacing, WithoutNumberedInputsWhatFollowsAnActionWithinTheSpanBelongsToIt) {
+  HandOffPacing pacing;
+  EXPECT_TRUE(pacing.take_learners_action(true, std::nullopt, kView, kStart));
+  EXPECT_FALSE(pacing.take_learners_action(true, std::nullopt, kView, kStart + kLearnersActionSpan - 1ms));
+  EXPECT_TRUE(pacing.take_learners_action(true, std::nullopt, kView, kStart + kLearnersActionSpan));
+  EXPECT_TRUE(pacing.take_learners_action(true, std::nullopt, kView + 1, kStart + kLearnersActionSpan))
+      << "another view's action";
 }
 
 TEST(HandOffPacing, WithoutTheLearnerOneAddressPerSpanAndTheRestKeptBackWithBoundedLines) {

@@ -48,9 +48,10 @@ url::Url parsed(std::string_view text) {
 constexpr std::string_view kDomain = "qorvelan.uz";
 constexpr std::uint64_t kView = 3;
 
-// A request the learner's click started.
+// A request a click of the learner's started, each click a press of its own.
 framework::PageRequest clicked(std::string_view text) {
-  return {.address = parsed(text), .user_initiated = true, .view = kView};
+  static std::uint64_t press = 0;
+  return {.address = parsed(text), .user_initiated = true, .view = kView, .learner_input = ++press};
 }
 
 // One the page made by itself.
@@ -296,6 +297,32 @@ TEST(LinkPolicyPacing, AWindowTheLearnerDidNotAskForOpensNothingAndLaunchesNothi
   }
   EXPECT_EQ(env.recorded.handed_off, std::vector<std::string>(3, "https://reklama.example/"));
   EXPECT_EQ(env.recorded.err, std::vector<std::string>{});
+
+  // One click, and the page's timers ask for more windows in its name: one window.
+  env = RecordingEnv{};
+  env.time += std::chrono::seconds(20);
+  framework::PageRequest click = clicked("https://qorvelan.uz/testlar");
+  EXPECT_EQ(decide_new_window(click, links, env), NewWindowAnswer::allow);
+  click.address = parsed("https://qorvelan.uz/reklama");
+  EXPECT_EQ(decide_new_window(click, links, env), NewWindowAnswer::deny);
+  EXPECT_EQ(env.recorded.err,
+            (std::vector<std::string>{"Refused new windows asked for without the learner's action since then: 1 more",
+                                      refused + "https://qorvelan.uz/reklama"}))
+      << "the refusal counted quietly before is told now, with the new one";
+}
+
+TEST(LinkPolicyPacing, OneClickHandsOneAddressOverAtOnceAndWhatItsTimersAddWaitsItsTurn) {
+  RecordingEnv env;
+  LinkPolicy links = policy();
+  framework::PageRequest click = clicked("https://tolov.example/pay");
+  EXPECT_FALSE(decide_navigation(click, links, env));
+  // Timers the click set, still the learner's for the engine, send more: the view's one unprompted
+  // address goes, the rest wait.
+  for (int timer = 1; timer <= 5; ++timer) {
+    click.address = parsed("https://reklama.example/" + std::to_string(timer));
+    EXPECT_FALSE(decide_navigation(click, links, env));
+  }
+  EXPECT_EQ(env.recorded.handed_off, (std::vector<std::string>{"https://tolov.example/pay", "https://reklama.example/1"}));
 }
 
 TEST(RestoreWrappedAddress, PutsBackTheColonTheEngineDropped) {

@@ -43,6 +43,20 @@ TEST(LearnerActions, ARedirectHopIsTheLearnersOnlyWhenItsFirstHopWas) {
   EXPECT_FALSE(actions.hop("1004", true, /*redirect=*/true));
 }
 
+TEST(LearnerActions, TheLearnersInputIsRememberedWithTheLoadItStarted) {
+  LearnerActions actions;
+  EXPECT_TRUE(actions.hop("https://a.example/", true, false, 7));
+  EXPECT_EQ(actions.learner_input("https://a.example/"), 7u);
+  // No one's load keeps no input, whatever the backend counted.
+  EXPECT_FALSE(actions.hop("https://b.example/", false, false, 8));
+  EXPECT_EQ(actions.learner_input("https://b.example/"), std::nullopt);
+  EXPECT_EQ(actions.learner_input("https://never.example/"), std::nullopt);
+  // A redirect hop keeps its first hop's input.
+  EXPECT_TRUE(actions.hop("2001", true, false, 9));
+  EXPECT_TRUE(actions.hop("2001", true, /*redirect=*/true, 12));
+  EXPECT_EQ(actions.learner_input("2001"), 9u);
+}
+
 TEST(LearnerActions, OnlyTheLatestLoadsAreRemembered) {
   LearnerActions actions;
   EXPECT_TRUE(actions.hop("first", true));
