@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Nothing reaches the learner's desktop without the learner, tried on the real program: a page that
 sends the learner out by itself again and again (by script, from a sandboxed frame, by window.open in a
-timer) opens the browser once, and no window; each click opens it once more; the payment road (a click,
-the service's answer, then the address) opens it once; no kind of link makes a connection to the
-outside host before it is judged; and a window the service opens can call no more than its page can."""
+timer) opens the browser once, and no window; each click opens it once more, but one click whose timers
+ask again and again no more than that; the payment road (a click, the service's answer, then the
+address) opens it once; no kind of link makes a connection to the outside host before it is judged; and
+a window the service opens can call no more than its page can."""
 
 import json
 import socket
