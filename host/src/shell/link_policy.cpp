@@ -61,14 +61,15 @@ std::string hand_off_refusal(std::string_view address) {
 namespace {
 
 // Whether the request is an action of the learner's own that no earlier request of the view took.
-bool learners_action(const framework::PageRequest& request, LinkPolicy& policy, LinkEnv& env) {
-  return policy.pacing.take_learners_action(request.user_initiated, request.learner_input, request.view, env.now());
+bool learners_action(const framework::PageRequest& request, LinkPolicy& policy, PacingClock::time_point now) {
+  return policy.pacing.take_learners_action(request.user_initiated, request.learner_input, request.view, now);
 }
 
 // Whether the pacing lets `address` go to the system now; its lines are written either way.
 bool paced(std::string_view address, const framework::PageRequest& request, LinkPolicy& policy, LinkEnv& env) {
+  const PacingClock::time_point now = env.now();
   const HandOffPacing::Verdict verdict =
-      policy.pacing.hand_off(address, learners_action(request, policy, env), request.view, env.now());
+      policy.pacing.hand_off(address, learners_action(request, policy, now), request.view, now);
   for (const std::string& kept_back : verdict.lines) env.failure(kept_back);
   return verdict.hand_off;
 }
@@ -110,8 +111,9 @@ framework::NewWindowAnswer decide_new_window(const framework::PageRequest& reque
 
   // A window the learner did not ask for opens nothing, inside or out: no window, no browser. One action
   // of the learner's opens one.
-  if (!learners_action(request, policy, env)) {
-    for (const std::string& refused : policy.pacing.refuse_window(text, request.view, env.now())) env.failure(refused);
+  const PacingClock::time_point now = env.now();
+  if (!learners_action(request, policy, now)) {
+    for (const std::string& refused : policy.pacing.refuse_window(text, request.view, now)) env.failure(refused);
     return framework::NewWindowAnswer::deny;
   }
 
@@ -125,7 +127,7 @@ framework::NewWindowAnswer decide_new_window(const framework::PageRequest& reque
     return framework::NewWindowAnswer::deny;
   }
   // The learner's, so at once; remembered, so that the page cannot send the same address by itself next.
-  for (const std::string& told : policy.pacing.hand_off(text, true, request.view, env.now()).lines) env.failure(told);
+  for (const std::string& told : policy.pacing.hand_off(text, true, request.view, now).lines) env.failure(told);
   env.info(line("Opening new window URL in system browser:", text));
   env.hand_off(text, "Failed to open new window URL:");
   return framework::NewWindowAnswer::deny;
