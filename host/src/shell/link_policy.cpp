@@ -58,8 +58,26 @@ std::string hand_off_refusal(std::string_view address) {
          "' to the system: only http:, https:, mailto: and tel: addresses leave the window";
 }
 
-bool decide_navigation(const url::Url& address, std::string_view service_domain, LinkEnv& env) {
-  const std::string_view text = address.href();
+namespace {
+
+// Whether the request is an action of the learner's own that no earlier request of the view took.
+bool learners_action(const framework::PageRequest& request, LinkPolicy& policy, PacingClock::time_point now) {
+  return policy.pacing.take_learners_action(request.user_initiated, request.learner_input, request.view, now);
+}
+
+// Whether the pacing lets `address` go to the system now; its lines are written either way.
+bool paced(std::string_view address, const framework::PageRequest& request, LinkPolicy& policy, LinkEnv& env) {
+  const PacingClock::time_point now = env.now();
+  const HandOffPacing::Verdict verdict =
+      policy.pacing.hand_off(address, learners_action(request, policy, now), request.view, now);
+  for (const std::string& kept_back : verdict.lines) env.failure(kept_back);
+  return verdict.hand_off;
+}
+
+}  // namespace
+
+bool decide_navigation(const framework::PageRequest& request, LinkPolicy& policy, LinkEnv& env) {
+  const std::string_view text = request.address.href();
   env.info(line("Navigation to:", text));
 
   // The prefix comes first: whatever host its text seems to carry, a wrapped address is never internal.
@@ -69,27 +87,37 @@ bool decide_navigation(const url::Url& address, std::string_view service_domain,
       env.failure(line("Failed to open external URL:", refusal));
       return false;
     }
+    if (!paced(external, request, policy, env)) return false;
     env.info(line("Opening external URL in browser:", external));
     env.hand_off(external, "Failed to open external URL:");
     return false;
   }
 
-  if (is_service_host(address.hostname(), service_domain)) return true;
+  if (is_service_host(request.address.hostname(), policy.service_domain)) return true;
 
   env.info(line("External navigation detected:", text));
   if (std::string refusal = hand_off_refusal(text); !refusal.empty()) {
     env.failure(line("Failed to open URL in browser:", refusal));
     return false;
   }
+  if (!paced(text, request, policy, env)) return false;
   env.hand_off(text, "Failed to open URL in browser:");
   return false;
 }
 
-framework::NewWindowAnswer decide_new_window(const url::Url& address, std::string_view service_domain, LinkEnv& env) {
-  const std::string_view text = address.href();
+framework::NewWindowAnswer decide_new_window(const framework::PageRequest& request, LinkPolicy& policy, LinkEnv& env) {
+  const std::string_view text = request.address.href();
   env.info(line("New window request:", text));
 
-  if (is_service_host(address.hostname(), service_domain)) {
+  // A window the learner did not ask for opens nothing, inside or out: no window, no browser. One action
+  // of the learner's opens one.
+  const PacingClock::time_point now = env.now();
+  if (!learners_action(request, policy, now)) {
+    for (const std::string& refused : policy.pacing.refuse_window(text, request.view, now)) env.failure(refused);
+    return framework::NewWindowAnswer::deny;
+  }
+
+  if (is_service_host(request.address.hostname(), policy.service_domain)) {
     env.info(line("Allowing new window for internal URL:", text));
     return framework::NewWindowAnswer::allow;
   }
@@ -98,6 +126,8 @@ framework::NewWindowAnswer decide_new_window(const url::Url& address, std::strin
     env.failure(line("Failed to open new window URL:", refusal));
     return framework::NewWindowAnswer::deny;
   }
+  // The learner's, so at once; remembered, so that the page cannot send the same address by itself next.
+  for (const std::string& told : policy.pacing.hand_off(text, true, request.view, now).lines) env.failure(told);
   env.info(line("Opening new window URL in system browser:", text));
   env.hand_off(text, "Failed to open new window URL:");
   return framework::NewWindowAnswer::deny;

@@ -1,7 +1,9 @@
 #pragma once
 // The navigation hook and the new-window hook of window `main`: addresses of the service domain stay in
-// the window, every other address is handed to the system. Pure decisions over a parsed address; the
-// effects (diagnostic lines, the hand-off) go through LinkEnv so tests can record them.
+// the window, every other address is handed to the system, at once when the learner's action asked for
+// it and sparingly otherwise (hand_off_pacing.hpp); a new window the learner did not ask for never opens.
+// Pure decisions over a parsed request; the effects (diagnostic lines, the hand-off) and the clock go
+// through LinkEnv so tests can record and set them.
 
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 #include <tl/expected.hpp>
 
 #include "framework/window/hooks.hpp"
+#include "shell/hand_off_pacing.hpp"
 #include "url/url.hpp"
 
 namespace qv::shell {
@@ -26,6 +29,14 @@ class LinkEnv {
   // hand_off_failure_line(failure_label, why) as a failure line. The hooks call it last, so it may be
   // carried out once the hook has returned.
   virtual void hand_off(std::string_view address, std::string_view failure_label) = 0;
+  // The time the pacing of hand-offs goes by.
+  [[nodiscard]] virtual PacingClock::time_point now() = 0;
+};
+
+// What the hooks of one window keep: the service domain, and what its views handed to the system lately.
+struct LinkPolicy {
+  std::string service_domain;
+  HandOffPacing pacing = HandOffPacing();
 };
 
 // "<label> <the system's text>".
@@ -45,9 +56,9 @@ class LinkEnv {
 [[nodiscard]] std::string hand_off_refusal(std::string_view address);
 
 // true: the navigation proceeds; false: it is cancelled.
-[[nodiscard]] bool decide_navigation(const url::Url& address, std::string_view service_domain, LinkEnv& env);
+[[nodiscard]] bool decide_navigation(const framework::PageRequest& request, LinkPolicy& policy, LinkEnv& env);
 
-[[nodiscard]] framework::NewWindowAnswer decide_new_window(const url::Url& address, std::string_view service_domain,
+[[nodiscard]] framework::NewWindowAnswer decide_new_window(const framework::PageRequest& request, LinkPolicy& policy,
                                                            LinkEnv& env);
 
 }  // namespace qv::shell

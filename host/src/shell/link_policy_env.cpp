@@ -9,7 +9,7 @@
 
 namespace qv::shell {
 
-SystemLinkEnv::SystemLinkEnv(Opener open) : open_(std::move(open)) {
+SystemLinkEnv::SystemLinkEnv(Opener open, Clock clock) : open_(std::move(open)), clock_(std::move(clock)) {
   if (!open_) open_ = [](std::string_view address) { return desktop::open_external(address, std::nullopt); };
 }
 

@@ -16,16 +16,20 @@ namespace qv::shell {
 class SystemLinkEnv final : public LinkEnv {
  public:
   using Opener = std::function<tl::expected<void, std::string>(std::string_view address)>;
+  using Clock = std::function<PacingClock::time_point()>;
 
   // `open`: what hands an address to the system; the system's registered handler by default.
-  explicit SystemLinkEnv(Opener open = {});
+  // `clock`: what the pacing goes by; the steady clock by default.
+  explicit SystemLinkEnv(Opener open = {}, Clock clock = {});
 
   void info(std::string_view line) override;
   void failure(std::string_view line) override;
   void hand_off(std::string_view address, std::string_view failure_label) override;
+  [[nodiscard]] PacingClock::time_point now() override { return clock_ ? clock_() : PacingClock::now(); }
 
  private:
   Opener open_;
+  Clock clock_;
 };
 
 }  // namespace qv::shell

@@ -51,10 +51,13 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
                "': " + url::describe(address.error()));
   }
 
+  // The window's views share what they handed to the system lately (each view has an allowance of its own).
+  auto links = std::make_shared<LinkPolicy>(LinkPolicy{.service_domain = std::string(definition::service_domain())});
   framework::WindowOptions options{
       .label = std::string(kMainWindowLabel),
       .address = std::move(*address),
-      .init_scripts = {{.source = std::string(link_page_script()), .top_frame_only = true}},
+      // Every frame: a link in a frame is diverted through the top document like the page's own.
+      .init_scripts = {{.source = std::string(link_page_script()), .top_frame_only = false}},
       .title = std::string(kMainWindowTitle),
       .inner_size = {.width = 1200.0, .height = 800.0},
       .limits = {.min = framework::LogicalSize{.width = 800.0, .height = 600.0}},
@@ -63,14 +66,14 @@ framework::WindowHandle build_main_window(const framework::AppHandle& app) {
       .visible = false,  // the start-up shows it, at once or after the auto-start delay
       .centred = true,
       .on_navigation =
-          [](const url::Url& target) {
+          [links](const framework::PageRequest& request) {
             SystemLinkEnv env;
-            return decide_navigation(target, definition::service_domain(), env);
+            return decide_navigation(request, *links, env);
           },
       .on_new_window =
-          [](const url::Url& target) {
+          [links](const framework::PageRequest& request) {
             SystemLinkEnv env;
-            return decide_new_window(target, definition::service_domain(), env);
+            return decide_new_window(request, *links, env);
           },
       .on_notification_permission =
           [](const url::Url& origin) { return may_notify(origin, definition::service_domain()); },

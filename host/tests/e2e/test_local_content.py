@@ -57,6 +57,17 @@ class LocalTestPage(E2ETestCase):
         self.assertEqual(outcomes["visible"], ok(True))
         self.assertEqual(outcomes["windowNotProvided"], {"state": "rejected", "value": "Command theme not found"})
 
+        # A window of the service the learner asks for here would make its page calls in this page's name
+        # (the engine does not say which window a message came from): local content opens none.
+        window.click(200, 200)
+        refused = ("[Qorvelan] Refused a new window for http://localhost:47301/darslar: "
+                   "a page of the program's own content opens none")
+        wait_until(lambda: refused in program.stderr().splitlines(), 20, "the refusal line")
+        self.assertIn("[Qorvelan] Allowing new window for internal URL: http://localhost:47301/darslar",
+                      program.stdout_lines(), "the hook itself allowed it")
+        self.assertEqual(len(program.viewable_windows()), 1)
+        self.assertEqual([r for r in self.site.requests() if r["path"] == "/darslar"], [], "nothing loaded it")
+
         entry = program.home / "config" / "autostart" / "uz.qorvelan.desktop.desktop"
         self.assertTrue(entry.is_file(), "the log-in entry was written")
         exec_lines = [line[5:] for line in entry.read_text().splitlines() if line.startswith("Exec=")]

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Notifications of pages: the service's own pages may show them without being asked, every other
-origin (a frame from elsewhere included) is refused, and navigator.permissions says so truthfully for
-both, in the windows the page opens too. A notification appears on the desktop (a stand-in service on
+origin (a frame from elsewhere included) is refused, and navigator.permissions and a request made as the
+page loads say so truthfully for both, in the windows the page opens too. A notification appears on the desktop (a stand-in service on
 the test's bus) under the program's name and icon, and clicking it brings the window forward and tells
 the page. A session that starts its notification service on demand gets the program's notifications
 too."""
@@ -27,6 +27,11 @@ REPORTER = """
     const status = await navigator.permissions.query({ name: "notifications" });
     return { permission: Notification.permission, query: status.state };
   }
+  // Asked as the document loads, without a click, both ways a page may ask.
+  function askAtLoad(what) {
+    Promise.all([Notification.requestPermission(), new Promise((resolve) => Notification.requestPermission(resolve))])
+      .then(([promised, called]) => tell(what, { promised, called }));
+  }
 """
 
 PAGE = f"""<!doctype html>
@@ -40,6 +45,7 @@ PAGE = f"""<!doctype html>
   style="position:absolute;left:0;top:200px;width:400px;height:150px;border:0"></iframe>
 <script>{REPORTER}
   addEventListener("load", async () => tell("boshida", await state()));
+  askAtLoad("yuklanishda");
   document.getElementById("ruxsat").addEventListener("click", async () => {{
     const answer = await Notification.requestPermission();
     tell("soralgach", {{ answer, ...(await state()) }});
@@ -57,6 +63,7 @@ FRAME = f"""<!doctype html>
 <button id="ramka-ruxsat" type="button" style="position:absolute;left:10px;top:10px;width:200px;height:60px">Ramkada so'rash</button>
 <script>{REPORTER}
   addEventListener("load", async () => tell("ramka-boshida", await state()));
+  askAtLoad("ramka-yuklanishda");
   document.getElementById("ramka-ruxsat").addEventListener("click", async () => {{
     const answer = await Notification.requestPermission();
     tell("ramka-soralgach", {{ answer, ...(await state()) }});
@@ -120,6 +127,9 @@ class PageNotifications(E2ETestCase):
 
         self.assertEqual(self.wait_for_report("boshida"), {"permission": "granted", "query": "granted"})
         self.assertEqual(self.wait_for_report("ramka-boshida", OUTSIDE_HOST), {"permission": "denied", "query": "denied"})
+        # Asked as they load, without a click: the same answers as the permission reads.
+        self.assertEqual(self.wait_for_report("yuklanishda"), {"promised": "granted", "called": "granted"})
+        self.assertEqual(self.wait_for_report("ramka-yuklanishda", OUTSIDE_HOST), {"promised": "denied", "called": "denied"})
 
         # A frame from elsewhere asks (with a click, as a request needs one) and is refused.
         frame_box = report["boxes"]["ramka"]

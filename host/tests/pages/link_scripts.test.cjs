@@ -230,24 +230,94 @@ test("an unparsable href writes the error line and the click goes on", async () 
   await page.close();
 });
 
-test("a link inside a shadow tree is not seen by the link page script; the opener plug-in sees it", async () => {
+test("a link inside a shadow tree is diverted like any other; the opener plug-in still sees inside ones", async () => {
   const outside = "https://127.0.0.1:8080/soya";
   const inside = service("/soya");
   const { page, seen } = await open(`
     <div id="host"></div>
     <script>
       const root = document.getElementById("host").attachShadow({ mode: "open" });
-      root.innerHTML = '<a id="o" href="${outside}">o</a> <a id="i" target="_blank" href="${inside}">i</a>';
+      root.innerHTML = '<a id="o" href="${outside}"><span id="ichida">o</span></a> <a id="i" target="_blank" href="${inside}">i</a>';
     </script>`);
-  await page.locator("#host >> #o").click();
+  await page.locator("#host >> #ichida").click();
   await settle(page, seen);
-  assert.deepEqual(lines(seen), [], "the target seen from document is the shadow host");
-  assert.equal(await page.evaluate(() => __lastClickPrevented), false,
-               "the click takes its default course, to the navigation hook");
+  // The target seen from document is the shadow host; the composed path still holds the link.
+  assert.deepEqual(lines(seen), [`[Qorvelan] Link clicked: ${outside}`,
+                                 "[Qorvelan] External link detected, preventing default",
+                                 `[Qorvelan] Handling external URL: ${outside}`]);
+  assert.deepEqual(seen.navigations, [`${PREFIX}https//127.0.0.1:8080/soya`]);
   assert.deepEqual(await page.evaluate(() => __bridgeCalls), []);
   await page.locator("#host >> #i").click();
   await settle(page, seen);
   assert.deepEqual(await page.evaluate(() => __bridgeCalls), [["plugin:opener|open_url", { url: inside }]]);
+  await page.close();
+});
+
+test("a middle click, an image map's area and an SVG link are diverted; other buttons are left alone", async () => {
+  const { page, seen } = await open(`
+    <a id="out" href="https://127.0.0.1:8080/orta">orta</a>
+    <img id="map" usemap="#joylar" width="100" height="40" style="background:#7a9"
+      src="data:image/gif;base64,R0lGODlhAQABAAAAACw=">
+    <map name="joylar"><area shape="rect" coords="0,0,100,40" href="https://127.0.0.1:8080/xarita"></map>
+    <svg width="100" height="40"><a id="svg" href="https://127.0.0.1:8080/svg"><rect width="100" height="40"/></a></svg>
+    <a id="ichki" href="${service("/ichki")}">ichki</a>`);
+  await page.click("#out", { button: "middle" });
+  await page.click("#map");
+  await page.click("#svg");
+  await settle(page, seen);
+  assert.deepEqual(seen.navigations, [`${PREFIX}https//127.0.0.1:8080/orta`, `${PREFIX}https//127.0.0.1:8080/xarita`,
+                                      `${PREFIX}https//127.0.0.1:8080/svg`]);
+  // A right click opens no link, and a middle click on an inside link is the page's own business.
+  seen.console.length = 0;
+  seen.navigations.length = 0;
+  await page.click("#out", { button: "right" });
+  await page.click("#ichki", { button: "middle" });
+  await settle(page, seen);
+  assert.deepEqual(seen.navigations, []);
+  assert.deepEqual(lines(seen), [`[Qorvelan] Link clicked: ${service("/ichki")}`]);
+  assert.deepEqual(seen.errors, []);
+  await page.close();
+});
+
+test("a link in a frame of the service is diverted through the top document; frames that could not carry it keep their clicks", async () => {
+  // No "_blank" target: here the plug-ins' scripts run in frames too, and the shell plug-in's would take it.
+  pages.set("/ramka", `<!doctype html><a id="out" href="https://127.0.0.1:8080/ramka">ramka</a>`);
+  const elsewhere = `http://ramka.example:${port}/ramka`;
+  const { page, seen } = await open(`
+    <iframe id="ramka" src="/ramka" width="300" height="40"></iframe>
+    <iframe id="tepa" sandbox="allow-scripts allow-same-origin allow-top-navigation-by-user-activation" src="/ramka"
+      width="300" height="40"></iframe>
+    <iframe id="qafas" sandbox="allow-scripts allow-same-origin" src="/ramka" width="300" height="40"></iframe>
+    <iframe id="yopiq" sandbox="allow-scripts" src="/ramka" width="300" height="40"></iframe>
+    <iframe id="boshqa" src="${elsewhere}" width="300" height="40"></iframe>`);
+  const frame = async (selector) => {
+    const handle = await page.waitForSelector(selector);
+    const inner = await handle.contentFrame();
+    await inner.waitForSelector("#out");
+    return inner;
+  };
+  for (const selector of ["#ramka", "#tepa"]) {
+    seen.navigations.length = 0;
+    const inner = await frame(selector);
+    await inner.click("#out");
+    await settle(page, seen);
+    assert.deepEqual(seen.navigations, [`${PREFIX}https//127.0.0.1:8080/ramka`], `the top document carries it, ${selector}`);
+    assert.equal(await inner.evaluate(() => typeof __lastClickPrevented), "undefined", `cancelled in ${selector}`);
+  }
+
+  // Sandboxed from navigating the top, or of another origin: the engine would drop the top's navigation
+  // without a word, so the script leaves the frame alone and the click goes on to the engine's handling
+  // (and from there to the host's new-window hook).
+  for (const selector of ["#qafas", "#yopiq", "#boshqa"]) {
+    seen.console.length = 0;
+    seen.navigations.length = 0;
+    const inner = await frame(selector);
+    await inner.click("#out");
+    await settle(page, seen);
+    assert.deepEqual(seen.navigations, [], selector);
+    assert.equal(await inner.evaluate(() => __lastClickPrevented), false, `the click was not cancelled, ${selector}`);
+    assert.deepEqual(lines(seen), [], `the script stayed out of ${selector}`);
+  }
   await page.close();
 });
 

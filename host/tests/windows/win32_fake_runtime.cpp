@@ -717,12 +717,15 @@ class AddressedArgs : public Object<Interface> {
   std::string uri_;
 };
 
-// A pending top-level navigation, and whether the handler cancelled it.
+// A pending top-level navigation, and whether the handler cancelled it. As the runtime reports them: a
+// navigation the learner's action started or the page's script alone, and a redirect hop, which comes
+// with its load's number again.
 class FakeNavigationArgs final : public AddressedArgs<wv::ICoreWebView2NavigationStartingEventArgs> {
  public:
-  FakeNavigationArgs(std::string uri, UINT64 id) : AddressedArgs(std::move(uri)), id_(id) {}
-  QV_FAKE_ABSENT(get_IsUserInitiated, (BOOL*))
-  QV_FAKE_ABSENT(get_IsRedirected, (BOOL*))
+  FakeNavigationArgs(std::string uri, UINT64 id, bool user_initiated = true, bool redirected = false)
+      : AddressedArgs(std::move(uri)), id_(id), user_initiated_(user_initiated), redirected_(redirected) {}
+  QV_FAKE_GETTER(get_IsUserInitiated, BOOL, user_initiated_ ? TRUE : FALSE)
+  QV_FAKE_GETTER(get_IsRedirected, BOOL, redirected_ ? TRUE : FALSE)
   QV_FAKE_ABSENT(get_RequestHeaders, (wv::ICoreWebView2HttpRequestHeaders**))
   HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* cancel) override {
     *cancel = cancel_;
@@ -740,6 +743,8 @@ class FakeNavigationArgs final : public AddressedArgs<wv::ICoreWebView2Navigatio
 
  private:
   UINT64 id_;
+  bool user_initiated_;
+  bool redirected_;
   BOOL cancel_ = FALSE;
 };
 
@@ -876,12 +881,13 @@ class FakeDownloadOperation final : public Object<wv::ICoreWebView2DownloadOpera
   std::string uri_;
 };
 
-// A page's request for a permission; the state the handler left is the runtime's answer (the default:
-// the runtime asks the user), kept in the profile unless the handler said otherwise.
+// A page's request for a permission, asked as it loads or after the learner's click; the state the
+// handler left is the runtime's answer (the default: the runtime asks the user), kept in the profile
+// unless the handler said otherwise.
 class FakePermissionArgs final : public AddressedArgs<wv::ICoreWebView2PermissionRequestedEventArgs3> {
  public:
-  FakePermissionArgs(std::string uri, wv::COREWEBVIEW2_PERMISSION_KIND kind)
-      : AddressedArgs(std::move(uri)), kind_(kind) {}
+  FakePermissionArgs(std::string uri, wv::COREWEBVIEW2_PERMISSION_KIND kind, bool user_initiated)
+      : AddressedArgs(std::move(uri)), kind_(kind), user_initiated_(user_initiated) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (object == nullptr) return E_POINTER;
     static constexpr GUID kChain[] = {wv::ICoreWebView2PermissionRequestedEventArgs::kIid,
@@ -906,7 +912,7 @@ class FakePermissionArgs final : public AddressedArgs<wv::ICoreWebView2Permissio
   }
   [[nodiscard]] bool saves_in_profile() const { return saves_ != FALSE; }
   QV_FAKE_GETTER(get_PermissionKind, wv::COREWEBVIEW2_PERMISSION_KIND, kind_)
-  QV_FAKE_GETTER(get_IsUserInitiated, BOOL, FALSE)
+  QV_FAKE_GETTER(get_IsUserInitiated, BOOL, user_initiated_ ? TRUE : FALSE)
   QV_FAKE_GETTER(get_State, wv::COREWEBVIEW2_PERMISSION_STATE, state_)
   HRESULT STDMETHODCALLTYPE put_State(wv::COREWEBVIEW2_PERMISSION_STATE state) override {
     state_ = state;
@@ -916,6 +922,7 @@ class FakePermissionArgs final : public AddressedArgs<wv::ICoreWebView2Permissio
 
  private:
   wv::COREWEBVIEW2_PERMISSION_KIND kind_;
+  bool user_initiated_;
   wv::COREWEBVIEW2_PERMISSION_STATE state_ = wv::COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
   BOOL saves_ = TRUE;
 };
@@ -986,8 +993,14 @@ std::map<int, NewWindowRequest>& new_window_requests() {
 // runtime's own window.
 class FakeNewWindowArgs final : public AddressedArgs<wv::ICoreWebView2NewWindowRequestedEventArgs> {
  public:
-  FakeNewWindowArgs(int id, std::string uri, FakeWebView* opener, UINT32 width, UINT32 height)
-      : AddressedArgs(uri), id_(id), uri_(std::move(uri)), opener_(opener), width_(width), height_(height) {}
+  FakeNewWindowArgs(int id, std::string uri, FakeWebView* opener, UINT32 width, UINT32 height, bool user_initiated)
+      : AddressedArgs(uri),
+        id_(id),
+        uri_(std::move(uri)),
+        opener_(opener),
+        width_(width),
+        height_(height),
+        user_initiated_(user_initiated) {}
 
   HRESULT STDMETHODCALLTYPE put_NewWindow(wv::ICoreWebView2* view) override;
   QV_FAKE_ABSENT(get_NewWindow, (wv::ICoreWebView2**))
@@ -1000,7 +1013,7 @@ class FakeNewWindowArgs final : public AddressedArgs<wv::ICoreWebView2NewWindowR
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
-    *value = TRUE;
+    *value = user_initiated_ ? TRUE : FALSE;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetDeferral(wv::ICoreWebView2Deferral** deferral) override {
@@ -1031,6 +1044,7 @@ class FakeNewWindowArgs final : public AddressedArgs<wv::ICoreWebView2NewWindowR
   FakeWebView* opener_;
   UINT32 width_;
   UINT32 height_;
+  bool user_initiated_;
   BOOL handled_ = FALSE;
   bool handler_returned_ = false;
   int pending_deferrals_ = 0;
@@ -1108,12 +1122,13 @@ class FakeWebView final : public Object<wv::ICoreWebView2_22> {
   FakeEnvironment* environment = nullptr;  // the environment that made it
   UINT32 frame_id = 0;                     // its main frame's, as the process list names it
 
-  // The runtime's own first load of a web view given to a page as its new window: NavigationStarting,
-  // and when a handler cancels it, the load's completion as cancelled.
-  void start_first_load(const std::string& uri) {
+  // The runtime's own first load of a web view given to a page as its new window (started with the
+  // request's word on the learner's action): NavigationStarting, and when a handler cancels it, the
+  // load's completion as cancelled.
+  void start_first_load(const std::string& uri, bool user_initiated) {
     static UINT64 next_id = 500000;
     const UINT64 id = ++next_id;
-    auto* args = new FakeNavigationArgs(uri, id);
+    auto* args = new FakeNavigationArgs(uri, id, user_initiated);
     const std::vector<wv::ICoreWebView2NavigationStartingEventHandler*> handlers = navigation_handlers_;
     for (auto* handler : handlers) handler->Invoke(this, args);
     const bool cancelled = args->cancelled();
@@ -1897,8 +1912,8 @@ void FakeNewWindowArgs::settle_if_done() {
   request.handled = handled_ != FALSE;
   if (FakeWebView* view = request.new_window) {
     view->AddRef();
-    run_later([view, uri = uri_] {
-      view->start_first_load(uri);
+    run_later([view, uri = uri_, user_initiated = user_initiated_] {
+      view->start_first_load(uri, user_initiated);
       view->Release();
     });
   }
@@ -2067,19 +2082,28 @@ __declspec(dllexport) bool qv_fake_runtime_message(const char* message_json, con
   return true;
 }
 
-// Raises NavigationStarting for `uri`, reported as given, to every registered handler: {"cancel":
-// what the handlers left, "id": the load's number for its completion}; null when none is registered.
-__declspec(dllexport) const char* qv_fake_runtime_navigation_starting(const char* uri) {
+// Raises NavigationStarting for {"uri", "user_initiated"? (default true, as for the learner's click or
+// the program's own load), "redirected"? (default false), "id"? (a redirect hop names its load's number;
+// default: a new load)}, the address reported as given, to every registered handler: {"cancel": what
+// the handlers left, "id": the load's number for its completion}; null when none is registered.
+__declspec(dllexport) const char* qv_fake_runtime_navigation(const char* request_json) {
   const Raising raising;
   static std::string slot;
   if (g_view == nullptr || g_view->navigation_handlers_.empty()) return keep(slot, nullptr);
+  const auto request = nlohmann::json::parse(request_json);
   static UINT64 next_id = 1000;
-  const UINT64 id = ++next_id;
-  auto* args = new FakeNavigationArgs(uri, id);
+  const UINT64 id = request.contains("id") ? request.at("id").get<UINT64>() : ++next_id;
+  auto* args = new FakeNavigationArgs(request.at("uri").get<std::string>(), id, request.value("user_initiated", true),
+                                      request.value("redirected", false));
   for (auto* handler : g_view->navigation_handlers_) handler->Invoke(g_view, args);
   const nlohmann::json result = {{"cancel", args->cancelled()}, {"id", id}};
   args->Release();
   return keep(slot, result);
+}
+
+// The same for `uri` alone: a new load the learner started.
+__declspec(dllexport) const char* qv_fake_runtime_navigation_starting(const char* uri) {
+  return qv_fake_runtime_navigation(nlohmann::json{{"uri", uri}}.dump().c_str());
 }
 
 // Raises NavigationCompleted for the load numbered `id` (one NavigationStarting never raised for: the
@@ -2109,8 +2133,9 @@ __declspec(dllexport) const char* qv_fake_runtime_certificate_error(const char* 
   return keep(slot, result);
 }
 
-// Raises NewWindowRequested for {"uri", "width"?, "height"?} (a size: as window.open's features named
-// one): {"handled": what the handler left when it returned, "request": its number for
+// Raises NewWindowRequested for {"uri", "width"?, "height"? (a size: as window.open's features named
+// one), "user_initiated"? (default true: the learner clicked; false: the page's script alone)}:
+// {"handled": what the handler left when it returned, "request": its number for
 // qv_fake_runtime_new_window_outcome}; null when no handler is registered.
 __declspec(dllexport) const char* qv_fake_runtime_new_window(const char* request_json) {
   static std::string slot;
@@ -2119,8 +2144,8 @@ __declspec(dllexport) const char* qv_fake_runtime_new_window(const char* request
   static int next_id = 0;
   const int id = ++next_id;
   new_window_requests()[id] = NewWindowRequest{};
-  auto* args = new FakeNewWindowArgs(id, request.at("uri").get<std::string>(), g_view,
-                                     request.value("width", 0u), request.value("height", 0u));
+  auto* args = new FakeNewWindowArgs(id, request.at("uri").get<std::string>(), g_view, request.value("width", 0u),
+                                     request.value("height", 0u), request.value("user_initiated", true));
   g_view->new_window_handler_->Invoke(g_view, args);
   const bool handled = args->handled();
   args->handler_returned();
@@ -2210,12 +2235,13 @@ __declspec(dllexport) const char* qv_fake_runtime_download_starting(const char* 
   return keep(slot, result);
 }
 
-// A page of `origin` asks for a permission of `kind`: the state the handler left (0 default, 1 allow,
-// 2 deny), or -1 when no handler is registered.
-__declspec(dllexport) int qv_fake_runtime_permission_requested(const char* origin, int kind) {
+// A page of `origin` asks for a permission of `kind`, after the learner's click or (`user_initiated`
+// false) by itself, as it loads: the state the handler left (0 default, 1 allow, 2 deny), or -1 when no
+// handler is registered.
+__declspec(dllexport) int qv_fake_runtime_permission(const char* origin, int kind, bool user_initiated) {
   const Raising raising;
   if (g_view == nullptr || g_view->permission_handler_ == nullptr) return -1;
-  auto* args = new FakePermissionArgs(origin, static_cast<wv::COREWEBVIEW2_PERMISSION_KIND>(kind));
+  auto* args = new FakePermissionArgs(origin, static_cast<wv::COREWEBVIEW2_PERMISSION_KIND>(kind), user_initiated);
   g_view->permission_handler_->Invoke(g_view, args);
   wv::COREWEBVIEW2_PERMISSION_STATE state = wv::COREWEBVIEW2_PERMISSION_STATE_DEFAULT;
   args->get_State(&state);
@@ -2227,6 +2253,11 @@ __declspec(dllexport) int qv_fake_runtime_permission_requested(const char* origi
 // Whether the runtime keeps the last permission answer in the profile (it then never asks again for that
 // origin): 1 yes, 0 no, -1 before any request.
 __declspec(dllexport) int qv_fake_runtime_permission_saved() { return g_permission_saved; }
+
+// The same for a page asking as it loads.
+__declspec(dllexport) int qv_fake_runtime_permission_requested(const char* origin, int kind) {
+  return qv_fake_runtime_permission(origin, kind, false);
+}
 
 // The page's fullscreen element comes (true) or goes, and the event says so. False when no handler
 // is registered.

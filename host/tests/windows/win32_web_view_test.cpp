@@ -1012,8 +1012,18 @@ class RecordingLinkEnv final : public shell::LinkEnv {
   void info(std::string_view line) override { lines.push_back("out: " + std::string(line)); }
   void failure(std::string_view line) override { lines.push_back("err: " + std::string(line)); }
   void hand_off(std::string_view address, std::string_view) override { handed_off.emplace_back(address); }
+  // The runtime does not number the learner's inputs, so the hooks tell the learner's actions apart by
+  // time: every reading comes `step` after the last, so that each request the runtime calls the learner's
+  // is an action of its own, unless a test moves the clock itself (step 0). One clock for every env of
+  // the run: it never goes back.
+  shell::PacingClock::time_point now() override { return clock() += step; }
+  static shell::PacingClock::time_point& clock() {
+    static shell::PacingClock::time_point time = shell::PacingClock::time_point{} + 24h;
+    return time;
+  }
   std::vector<std::string> lines;
   std::vector<std::string> handed_off;
+  shell::PacingClock::duration step = shell::kLearnersActionSpan + 1s;
 };
 
 json fake_hook_event(const char* event, const std::string& uri) {
@@ -1022,6 +1032,11 @@ json fake_hook_event(const char* event, const std::string& uri) {
 }
 
 constexpr std::string_view kServiceDomain = "qorvelan.uz";
+
+// What the program's hooks keep for one window.
+std::shared_ptr<shell::LinkPolicy> service_links() {
+  return std::make_shared<shell::LinkPolicy>(shell::LinkPolicy{.service_domain = std::string(kServiceDomain)});
+}
 
 json fake_new_window_outcome(int request) {
   auto read = fake_export<const char* (*)(int)>("qv_fake_runtime_new_window_outcome");
@@ -1042,9 +1057,10 @@ void drive_view(int made) {
 
 TEST_F(WebViewLayer, NavigationsAndNewWindowsAreCarriedOutAsTheLinkPolicyDecides) {
   auto env = std::make_shared<RecordingLinkEnv>();
-  on_navigation_ = [env](const url::Url& address) { return shell::decide_navigation(address, kServiceDomain, *env); };
-  on_new_window_ = [env](const url::Url& address) {
-    return shell::decide_new_window(address, kServiceDomain, *env);
+  auto links = service_links();
+  on_navigation_ = [env, links](const PageRequest& request) { return shell::decide_navigation(request, *links, *env); };
+  on_new_window_ = [env, links](const PageRequest& request) {
+    return shell::decide_new_window(request, *links, *env);
   };
   open(kServiceAddress);
   const int window_view = fake_views() - 1;
@@ -1085,9 +1101,10 @@ TEST_F(WebViewLayer, NavigationsAndNewWindowsAreCarriedOutAsTheLinkPolicyDecides
     RecordingLinkEnv policy_navigation;
     RecordingLinkEnv policy_new_window;
     if (parsed) {
-      (void)shell::decide_navigation(*parsed, kServiceDomain, policy_navigation);
+      auto policy = service_links();
+      (void)shell::decide_navigation({.address = *parsed, .user_initiated = true}, *policy, policy_navigation);
       const url::Url judged = c.window_judged_as.empty() ? *parsed : url::parse(c.window_judged_as).value();
-      (void)shell::decide_new_window(judged, kServiceDomain, policy_new_window);
+      (void)shell::decide_new_window({.address = judged, .user_initiated = true}, *policy, policy_new_window);
     }
 
     *env = RecordingLinkEnv{};
@@ -1177,15 +1194,108 @@ json request_new_window(const json& request) {
   return fake_new_window_outcome(raised["request"]);
 }
 
+// Raises NavigationStarting as the runtime reports {"uri", "user_initiated"?, "redirected"?, "id"?}.
+json fake_navigation(const json& request) {
+  auto raise = fake_export<const char* (*)(const char*)>("qv_fake_runtime_navigation");
+  return raise != nullptr ? json::parse(raise(request.dump().c_str())) : json();
+}
+
+TEST_F(WebViewLayer, WhatThePageSendsOutWithoutTheLearnerReachesTheBrowserOnceAndNoWindowOpensForIt) {
+  auto env = std::make_shared<RecordingLinkEnv>();
+  auto links = service_links();
+  on_navigation_ = [env, links](const PageRequest& request) { return shell::decide_navigation(request, *links, *env); };
+  on_new_window_ = [env, links](const PageRequest& request) {
+    return shell::decide_new_window(request, *links, *env);
+  };
+  open(kServiceAddress);
+  using Addresses = std::vector<std::string>;
+  // The test moves the clock: a page's loop comes within moments, the learner's clicks seconds apart.
+  const auto restart = [&env] {
+    *env = RecordingLinkEnv{};
+    env->step = 0s;
+  };
+  const auto later = [](std::chrono::milliseconds by) { RecordingLinkEnv::clock() += by; };
+  restart();
+
+  // A page that loops outside addresses by itself, by script or by the link page script's window.open:
+  // every navigation is cancelled, the browser gets the first only.
+  for (int i = 0; i < 25; ++i) {
+    const std::string address = "https://reklama.example/" + std::to_string(i);
+    const std::string wrapped = "qorvelan-external://https//reklama.example/" + std::to_string(i);
+    const json started = fake_navigation({{"uri", i % 2 == 0 ? address : wrapped}, {"user_initiated", false}});
+    ASSERT_TRUE(started.is_object()) << "no NavigationStarting handler";
+    EXPECT_EQ(started["cancel"], true) << address;
+    later(300ms);
+  }
+  EXPECT_EQ(env->handed_off, Addresses{"https://reklama.example/0"});
+  // A window.open of its own in a timer opens nothing and hands nothing over.
+  for (const char* address : {"https://reklama.example/oyna", "https://qorvelan.uz/darslar"}) {
+    const json outcome = request_new_window({{"uri", address}, {"user_initiated", false}});
+    EXPECT_EQ(outcome["handled"], true) << address;
+    EXPECT_EQ(outcome["new_window"], nullptr) << address;
+    EXPECT_EQ(outcome["runtime_window"], false) << address;
+  }
+  EXPECT_TRUE(frames_->empty()) << "no window was asked for";
+  EXPECT_EQ(env->handed_off, Addresses{"https://reklama.example/0"});
+
+  // Three clicks on an outside link, and on a button calling window.open: three times each.
+  restart();
+  for (int click = 0; click < 3; ++click) {
+    later(3s);
+    const json link =
+        fake_navigation({{"uri", "qorvelan-external://https//qonun.example/modda"}, {"user_initiated", true}});
+    EXPECT_EQ(link["cancel"], true);
+    later(3s);
+    EXPECT_EQ(request_new_window({{"uri", "https://qonun.example/oyna"}, {"user_initiated", true}})["handled"], true);
+  }
+  EXPECT_EQ(env->handed_off, (Addresses{"https://qonun.example/modda", "https://qonun.example/oyna",
+                                        "https://qonun.example/modda", "https://qonun.example/oyna",
+                                        "https://qonun.example/modda", "https://qonun.example/oyna"}));
+
+  // One click whose page then asks for more in its name while the runtime still calls it the learner's:
+  // the click's address, then the view's one address of the span without the learner; no window.
+  restart();
+  later(3s);
+  EXPECT_EQ(fake_navigation({{"uri", "https://tolov.example/karta"}, {"user_initiated", true}})["cancel"], true);
+  later(500ms);
+  for (const char* more : {"https://reklama.example/bosish/1", "https://reklama.example/bosish/2"}) {
+    EXPECT_EQ(fake_navigation({{"uri", more}, {"user_initiated", true}})["cancel"], true) << more;
+  }
+  EXPECT_EQ(request_new_window({{"uri", std::string(kServiceAddress) + "reklama"}, {"user_initiated", true}})["handled"],
+            true);
+  EXPECT_EQ(env->handed_off, (Addresses{"https://tolov.example/karta", "https://reklama.example/bosish/1"}));
+  EXPECT_TRUE(frames_->empty());
+
+  // A redirect hop is the learner's only when its load's first hop was, whatever the runtime says of the hop.
+  restart();
+  later(3s);
+  const json pays = fake_navigation({{"uri", std::string(kServiceAddress) + "tolov"}, {"user_initiated", true}});
+  EXPECT_EQ(pays["cancel"], false);
+  EXPECT_EQ(fake_navigation({{"uri", "https://tolov.example/chek"}, {"user_initiated", true}, {"redirected", true},
+                             {"id", pays["id"]}})["cancel"],
+            true);
+  later(3s);
+  const json by_itself = fake_navigation({{"uri", std::string(kServiceAddress) + "qayta"}, {"user_initiated", false}});
+  EXPECT_EQ(by_itself["cancel"], false);
+  EXPECT_EQ(fake_navigation({{"uri", "https://reklama.example/qayta"}, {"user_initiated", true}, {"redirected", true},
+                             {"id", by_itself["id"]}})["cancel"],
+            true);
+  EXPECT_EQ(env->handed_off, Addresses{"https://tolov.example/chek"}) << "the page's own redirect waits its turn";
+  // An inside window the learner asked for opens.
+  later(3s);
+  EXPECT_EQ(request_new_window({{"uri", std::string(kServiceAddress) + "darslar"}})["new_window"], 0);
+  EXPECT_EQ(frames_->size(), 1u);
+}
+
 class WindowsThePagesOpen : public WebViewLayer {
  protected:
   void SetUp() override {
     WebViewLayer::SetUp();
-    on_navigation_ = [env = env_](const url::Url& address) {
-      return shell::decide_navigation(address, kServiceDomain, *env);
+    on_navigation_ = [env = env_, links = links_](const PageRequest& request) {
+      return shell::decide_navigation(request, *links, *env);
     };
-    on_new_window_ = [env = env_](const url::Url& address) {
-      return shell::decide_new_window(address, kServiceDomain, *env);
+    on_new_window_ = [env = env_, links = links_](const PageRequest& request) {
+      return shell::decide_new_window(request, *links, *env);
     };
   }
 
@@ -1200,6 +1310,7 @@ class WindowsThePagesOpen : public WebViewLayer {
   }
 
   std::shared_ptr<RecordingLinkEnv> env_ = std::make_shared<RecordingLinkEnv>();
+  std::shared_ptr<shell::LinkPolicy> links_ = service_links();
   int window_view_ = -1;
 };
 
@@ -2161,13 +2272,16 @@ TEST_F(WebViewLayer, TheHandOffRunsFromTheLoopOnceTheHandlerHasAnsweredWithItsLi
     order->push_back("hand-off " + std::string(address));
     return tl::unexpected(std::string("No application is associated (os error 1155)"));
   };
-  on_navigation_ = [refusing](const url::Url& address) {
-    shell::SystemLinkEnv env(refusing);
-    return shell::decide_navigation(address, kServiceDomain, env);
+  auto links = service_links();
+  // Three clicks, seconds apart.
+  const shell::SystemLinkEnv::Clock clicks_apart = [] { return RecordingLinkEnv::clock() += 3s; };
+  on_navigation_ = [refusing, links, clicks_apart](const PageRequest& request) {
+    shell::SystemLinkEnv env(refusing, clicks_apart);
+    return shell::decide_navigation(request, *links, env);
   };
-  on_new_window_ = [refusing](const url::Url& address) {
-    shell::SystemLinkEnv env(refusing);
-    return shell::decide_new_window(address, kServiceDomain, env);
+  on_new_window_ = [refusing, links, clicks_apart](const PageRequest& request) {
+    shell::SystemLinkEnv env(refusing, clicks_apart);
+    return shell::decide_new_window(request, *links, env);
   };
   open(kServiceAddress);
   const ErrorLines errors(scratch_->path() / L"stderr-hand-off.txt");
@@ -2412,9 +2526,14 @@ TEST_F(WebViewLayer, OnlyTheServicesOwnOriginsMayShowNotificationsAndNoOneIsAske
   };
   open(kServiceAddress);
   using webview2::COREWEBVIEW2_PERMISSION_STATE_ALLOW, webview2::COREWEBVIEW2_PERMISSION_STATE_DENY;
+  // Asked by the page as it loads (the runtime then says no learner's action started it) or after a click:
+  // the same answer.
   const auto asks = [](const char* origin, int kind = webview2::COREWEBVIEW2_PERMISSION_KIND_NOTIFICATIONS) {
-    auto raise = fake_export<int (*)(const char*, int)>("qv_fake_runtime_permission_requested");
-    return raise != nullptr ? raise(origin, kind) : -1;
+    auto raise = fake_export<int (*)(const char*, int, bool)>("qv_fake_runtime_permission");
+    if (raise == nullptr) return -1;
+    const int at_load = raise(origin, kind, false);
+    const int clicked = raise(origin, kind, true);
+    return at_load == clicked ? at_load : -2;
   };
   const struct {
     const char* origin;

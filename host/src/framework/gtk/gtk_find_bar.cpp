@@ -15,7 +15,9 @@ struct FindBar {
   GtkWidget* widget = nullptr;
   GtkEntry* entry = nullptr;
   GtkLabel* count = nullptr;
-  WebKitWebView* view = nullptr;
+  WebKitWebView* view = nullptr;  // null once the view is finalized (a weak pointer)
+  // Held until the bar goes: the view may be gone first, when the window is closed.
+  WebKitFindController* controller = nullptr;
   std::string not_found;  // shown in place of the count
   guint matches = 0;
   guint current = 0;  // 1-based; 0 while nothing is found
@@ -138,16 +140,24 @@ GtkWidget* icon_button(const char* icon, const std::string& name, GCallback clic
   return button;
 }
 
+// The window's widgets go in no fixed order: the view may already be finalized when the bar goes.
 void on_destroyed(GtkWidget*, gpointer data) {
   std::unique_ptr<FindBar> bar(static_cast<FindBar*>(data));
-  g_signal_handlers_disconnect_by_data(finder(*bar), bar.get());
-  g_signal_handlers_disconnect_by_data(bar->view, bar.get());
+  g_signal_handlers_disconnect_by_data(bar->controller, bar.get());
+  g_object_unref(bar->controller);
+  if (bar->view != nullptr) {
+    g_signal_handlers_disconnect_by_data(bar->view, bar.get());
+    g_object_remove_weak_pointer(G_OBJECT(bar->view), reinterpret_cast<gpointer*>(&bar->view));
+  }
 }
 
 }  // namespace
 
 GtkWidget* find_bar_new(WebKitWebView* view, const FindBarWords& words) {
-  auto* bar = new FindBar{.view = view, .not_found = words.not_found};
+  auto* bar = new FindBar{.view = view,
+                          .controller = WEBKIT_FIND_CONTROLLER(g_object_ref(webkit_web_view_get_find_controller(view))),
+                          .not_found = words.not_found};
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&bar->view));
   GtkWidget* frame = gtk_frame_new(nullptr);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 4);
   gtk_style_context_add_class(gtk_widget_get_style_context(box), "background");

@@ -1,7 +1,8 @@
 #pragma once
 // How every view the program shows is judged: the main window's, each popup its page opens, and their
-// popups in turn. Navigations pass the navigation hook, new-window requests the new-window hook, and a
-// popup opened for an allowed address is judged by the same two hooks as its opener.
+// popups in turn. Navigations pass the navigation hook, new-window requests the new-window hook, each
+// with whether the learner's action started it, and a popup opened for an allowed address is judged by
+// the same two hooks as its opener (as a view of its own).
 
 #include <webkit2/webkit2.h>
 

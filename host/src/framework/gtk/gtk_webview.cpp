@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "base/diagnostics.hpp"
 #include "base/os_error.hpp"
@@ -165,12 +166,34 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
   return (event->state & GDK_CONTROL_MASK) != 0 ? TRUE : FALSE;
 }
 
+// The engine opens a connection to a link's host as a link it follows itself is clicked, before any hook
+// has judged where the link leads (over https the handshake names the host): switched off. The same
+// switch turns off <link rel=preconnect>. Without it, one line says that clicks may reach outside hosts.
+void switch_off_link_preconnect(WebKitSettings* settings) {
+  constexpr const char* kLinkPreconnect = "LinkPreconnect";
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  bool found = false;
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), kLinkPreconnect) != 0) continue;
+    webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    found = true;
+  }
+  webkit_feature_list_unref(features);
+  static bool told = false;
+  if (!found && !std::exchange(told, true)) {
+    base::write_line(base::Stream::err, std::string("this engine has no switch named ") + kLinkPreconnect +
+                                            ": a click on a link may connect to its host before it is judged");
+  }
+}
+
 }  // namespace
 
 void detach_view_bridge(WebKitWebView* view) { g_object_set_data(G_OBJECT(view), kViewBridgeKey, nullptr); }
 
 void apply_view_settings(WebKitWebView* view) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
+  switch_off_link_preconnect(settings);
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);  // no inspector by key or menu
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);

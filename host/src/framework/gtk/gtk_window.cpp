@@ -133,7 +133,9 @@ tl::expected<std::shared_ptr<NativeWindow>, std::string> create_window(const Win
                                             content, "website-policies", policies, nullptr));
   g_object_unref(policies);
   gtk::apply_view_settings(view);
-  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view), TRUE);  // hook decides
+  // Every window.open reaches the new-window hook, which refuses those the learner did not ask for (with a
+  // line, where the engine would refuse them silently).
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view), TRUE);
   gtk::attach_view_bridge(view, content, native->bridge.get());
   g_object_unref(content);
 

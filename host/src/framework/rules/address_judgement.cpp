@@ -1,5 +1,6 @@
 #include "framework/rules/address_judgement.hpp"
 
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -25,23 +26,22 @@ void refuse_unreadable_address(UnreadableRequest request, std::optional<std::str
                                           : "Refused a new window for an address the program cannot read: " + shown);
 }
 
-bool judge_navigation(std::optional<std::string_view> reported, const NavigationHook& hook) {
-  const std::optional<url::Url> address = parsed(reported);
-  if (!address) {
-    refuse_unreadable_address(UnreadableRequest::navigation, reported);
-    return false;
-  }
-  return hook ? hook(*address) : true;
+std::uint64_t new_view_number() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
-NewWindowJudgement judge_new_window(std::optional<std::string_view> reported, const NewWindowHook& hook) {
-  std::optional<url::Url> address = parsed(reported);
+bool judge_navigation(const ReportedRequest& reported, const NavigationHook& hook) {
+  std::optional<url::Url> address = parsed(reported.address);
   if (!address) {
-    refuse_unreadable_address(UnreadableRequest::new_window, reported);
-    return {};
+    refuse_unreadable_address(UnreadableRequest::navigation, reported.address);
+    return false;
   }
-  const NewWindowAnswer answer = hook ? hook(*address) : NewWindowAnswer::deny;
-  return {.answer = answer, .address = std::move(address)};
+  if (!hook) return true;
+  return hook(PageRequest{.address = std::move(*address),
+                          .user_initiated = reported.user_initiated,
+                          .view = reported.view,
+                          .learner_input = reported.learner_input});
 }
 
 bool made_by_opener(const url::Url& address) {
@@ -61,17 +61,27 @@ std::optional<url::Url> opener_made_origin(const url::Url& address, std::optiona
   return origin;
 }
 
-NewWindowJudgement judge_new_window(std::optional<std::string_view> reported, const NewWindowHook& hook,
+NewWindowJudgement judge_new_window(const ReportedRequest& reported, const NewWindowHook& hook,
                                     std::optional<std::string_view> opener_page) {
-  std::optional<url::Url> address = parsed(reported);
-  if (!address || !made_by_opener(*address)) return judge_new_window(reported, hook);
-  const std::optional<url::Url> origin = opener_made_origin(*address, opener_page);
-  if (!origin) {
-    base::write_line(base::Stream::err, "Refused a new window whose page carries no origin the program can judge: '" +
-                                            std::string(*reported) + "'");
-    return {.answer = NewWindowAnswer::deny, .address = std::move(address)};
+  std::optional<url::Url> address = parsed(reported.address);
+  if (!address) {
+    refuse_unreadable_address(UnreadableRequest::new_window, reported.address);
+    return {};
   }
-  const NewWindowAnswer answer = hook ? hook(*origin) : NewWindowAnswer::deny;
+  std::optional<url::Url> judged = address;
+  if (made_by_opener(*address)) {
+    judged = opener_made_origin(*address, opener_page);
+    if (!judged) {
+      base::write_line(base::Stream::err, "Refused a new window whose page carries no origin the program can judge: '" +
+                                              std::string(*reported.address) + "'");
+      return {.answer = NewWindowAnswer::deny, .address = std::move(address)};
+    }
+  }
+  const NewWindowAnswer answer = hook ? hook(PageRequest{.address = std::move(*judged),
+                                                         .user_initiated = reported.user_initiated,
+                                                         .view = reported.view,
+                                                         .learner_input = reported.learner_input})
+                                      : NewWindowAnswer::deny;
   return {.answer = answer, .address = std::move(address)};
 }
 

@@ -5,6 +5,7 @@
 // the navigation is stopped and the new window refused, with one line on standard error, and such an
 // origin never shows notifications.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -19,17 +20,26 @@ enum class UnreadableRequest { navigation, new_window };
 // text at all.
 void refuse_unreadable_address(UnreadableRequest request, std::optional<std::string_view> address);
 
+// A navigation or a new-window request as the engine reports it; the rest of PageRequest is passed on
+// to the hook as it is.
+struct ReportedRequest {
+  std::optional<std::string_view> address;  // nullopt: the engine gave no text
+  bool user_initiated = false;
+  std::uint64_t view = 0;
+  std::optional<std::uint64_t> learner_input;
+};
+
+// A number no web view of this run had before, for PageRequest::view. Any thread.
+[[nodiscard]] std::uint64_t new_view_number();
+
 // A top-level navigation: true when it may proceed. Without a hook every readable address proceeds.
-[[nodiscard]] bool judge_navigation(std::optional<std::string_view> reported, const NavigationHook& hook);
+[[nodiscard]] bool judge_navigation(const ReportedRequest& reported, const NavigationHook& hook);
 
 struct NewWindowJudgement {
   NewWindowAnswer answer = NewWindowAnswer::deny;
   std::optional<url::Url> address;  // the parsed address, when there is one
 };
 
-// A page's request for a new window: the hook's answer for a readable address; without a hook, every
-// window is refused.
-[[nodiscard]] NewWindowJudgement judge_new_window(std::optional<std::string_view> reported, const NewWindowHook& hook);
 
 // A document the opening page makes itself rather than one loaded from somewhere: the empty page of
 // window.open() that the page then fills or sends on (about:blank), an object of its own (blob:), inline
@@ -42,10 +52,11 @@ struct NewWindowJudgement {
 [[nodiscard]] std::optional<url::Url> opener_made_origin(const url::Url& address,
                                                          std::optional<std::string_view> opener_page);
 
-// As above, for a page at `opener_page` (as the engine reports it): a document the page made itself is
+// A page's request for a new window: the hook's answer for a readable address; without a hook, every
+// window is refused. A document the page at `opener_page` (as the engine reports it) made itself is
 // judged by the origin it carries; the answer's address stays the requested one.
-[[nodiscard]] NewWindowJudgement judge_new_window(std::optional<std::string_view> reported, const NewWindowHook& hook,
-                                                  std::optional<std::string_view> opener_page);
+[[nodiscard]] NewWindowJudgement judge_new_window(const ReportedRequest& reported, const NewWindowHook& hook,
+                                                  std::optional<std::string_view> opener_page = std::nullopt);
 
 // A page asks to show notifications: true when its origin may. `reported` is the asking document's
 // address or its origin; the hook is asked about the origin. One without text, one that does not parse,

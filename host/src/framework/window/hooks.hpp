@@ -4,6 +4,7 @@
 // loop thread.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,15 +13,30 @@
 
 namespace qv::framework {
 
+// A top-level navigation, or a page's request for a new window, as a hook is asked about it.
+struct PageRequest {
+  url::Url address;
+  // The learner's own action (a click, a key press) started it, as the engine tells: not a page's
+  // script on its own, a timer long after a click, or a redirect of a load the learner did not start.
+  bool user_initiated = false;
+  // Which web view of the window asks: each view (the window's own, every window its pages open) has a
+  // number of its own for as long as the program runs.
+  std::uint64_t view = 0;
+  // Which of the learner's inputs to the view (a press of a mouse button or a key, numbered in order)
+  // started it, where the backend can tell: the engine also says "the learner's" of what a page's
+  // timers do shortly after one input, so a single click could otherwise ask for many.
+  std::optional<std::uint64_t> learner_input;
+};
+
 // true: let the navigation proceed; false: cancel it.
-using NavigationHook = std::function<bool(const url::Url&)>;
+using NavigationHook = std::function<bool(const PageRequest&)>;
 
 enum class NewWindowAnswer {
   allow,  // the web view's own handling opens the window
   deny,   // no window is opened
 };
 
-using NewWindowHook = std::function<NewWindowAnswer(const url::Url&)>;
+using NewWindowHook = std::function<NewWindowAnswer(const PageRequest&)>;
 
 // true: pages of this origin may show notifications, without a prompt; false: they are denied.
 using NotificationHook = std::function<bool(const url::Url& origin)>;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -29,7 +31,9 @@ class RecordingEnv final : public LinkEnv {
     recorded.handed_off.emplace_back(address);
     if (hand_off_error_) failure(hand_off_failure_line(failure_label, *hand_off_error_));
   }
+  PacingClock::time_point now() override { return time; }
   Recorded recorded;
+  PacingClock::time_point time = PacingClock::time_point{} + std::chrono::hours(24);
 
  private:
   std::optional<std::string> hand_off_error_;
@@ -42,6 +46,20 @@ url::Url parsed(std::string_view text) {
 }
 
 constexpr std::string_view kDomain = "qorvelan.uz";
+constexpr std::uint64_t kView = 3;
+
+// A request a click of the learner's started, each click a press of its own.
+framework::PageRequest clicked(std::string_view text) {
+  static std::uint64_t press = 0;
+  return {.address = parsed(text), .user_initiated = true, .view = kView, .learner_input = ++press};
+}
+
+// One the page made by itself.
+framework::PageRequest unprompted(std::string_view text) {
+  return {.address = parsed(text), .user_initiated = false, .view = kView};
+}
+
+LinkPolicy policy(std::string_view domain = kDomain) { return LinkPolicy{.service_domain = std::string(domain)}; }
 const std::string kRefused = "' to the system: only http:, https:, mailto: and tel: addresses leave the window";
 
 struct NavigationCase {
@@ -60,7 +78,8 @@ class NavigationHook : public ::testing::TestWithParam<NavigationCase> {};
 TEST_P(NavigationHook, DecidesWritesAndHandsOff) {
   const NavigationCase& c = GetParam();
   RecordingEnv env;
-  EXPECT_EQ(decide_navigation(parsed(c.address), kDomain, env), c.proceeds);
+  LinkPolicy links = policy();
+  EXPECT_EQ(decide_navigation(clicked(c.address), links, env), c.proceeds);
   EXPECT_EQ(env.recorded.out, c.out);
   EXPECT_EQ(env.recorded.err, c.err);
   EXPECT_EQ(env.recorded.handed_off, c.handed_off);
@@ -128,22 +147,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NavigationHookFailure, FailedHandOffWritesOneFailureLineAndStillCancels) {
   RecordingEnv env(std::string("No application is registered (os error 1155)"));
-  EXPECT_FALSE(decide_navigation(parsed("https://example.com/x"), kDomain, env));
+  LinkPolicy links = policy();
+  EXPECT_FALSE(decide_navigation(clicked("https://example.com/x"), links, env));
   EXPECT_EQ(env.recorded.err,
             std::vector<std::string>{"Failed to open URL in browser: No application is registered (os error 1155)"});
 
   RecordingEnv wrapped_env(std::string("boom (os error 2)"));
-  EXPECT_FALSE(decide_navigation(parsed("qorvelan-external://https//example.com/x"), kDomain, wrapped_env));
+  EXPECT_FALSE(decide_navigation(clicked("qorvelan-external://https//example.com/x"), links, wrapped_env));
   EXPECT_EQ(wrapped_env.recorded.err, std::vector<std::string>{"Failed to open external URL: boom (os error 2)"});
   EXPECT_EQ(wrapped_env.recorded.handed_off, std::vector<std::string>{"https://example.com/x"});
 }
 
 TEST(NavigationHookDomain, TestBuildDomainWithoutDots) {
   RecordingEnv env;
-  EXPECT_TRUE(decide_navigation(parsed("http://localhost:47301/"), "localhost", env));
-  EXPECT_TRUE(decide_navigation(parsed("http://www.localhost:47301/"), "localhost", env));
-  EXPECT_FALSE(decide_navigation(parsed("http://evillocalhost:47301/"), "localhost", env));
-  EXPECT_FALSE(decide_navigation(parsed("http://127.0.0.1:47301/"), "localhost", env));
+  LinkPolicy links = policy("localhost");
+  EXPECT_TRUE(decide_navigation(clicked("http://localhost:47301/"), links, env));
+  EXPECT_TRUE(decide_navigation(clicked("http://www.localhost:47301/"), links, env));
+  EXPECT_FALSE(decide_navigation(clicked("http://evillocalhost:47301/"), links, env));
+  EXPECT_FALSE(decide_navigation(clicked("http://127.0.0.1:47301/"), links, env));
 }
 
 struct NewWindowCase {
@@ -161,7 +182,8 @@ class NewWindowHook : public ::testing::TestWithParam<NewWindowCase> {};
 TEST_P(NewWindowHook, DecidesWritesAndHandsOff) {
   const NewWindowCase& c = GetParam();
   RecordingEnv env;
-  EXPECT_EQ(decide_new_window(parsed(c.address), kDomain, env), c.answer);
+  LinkPolicy links = policy();
+  EXPECT_EQ(decide_new_window(clicked(c.address), links, env), c.answer);
   EXPECT_EQ(env.recorded.out, c.out);
   EXPECT_EQ(env.recorded.err, c.err);
   EXPECT_EQ(env.recorded.handed_off, c.handed_off);
@@ -205,9 +227,102 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NewWindowHookFailure, FailedHandOffWritesOneFailureLineAndStillDenies) {
   RecordingEnv env(std::string("Access denied. (os error 5)"));
-  EXPECT_EQ(decide_new_window(parsed("https://example.com/"), kDomain, env), NewWindowAnswer::deny);
+  LinkPolicy links = policy();
+  EXPECT_EQ(decide_new_window(clicked("https://example.com/"), links, env), NewWindowAnswer::deny);
   EXPECT_EQ(env.recorded.err, std::vector<std::string>{"Failed to open new window URL: Access denied. (os error 5)"});
   EXPECT_EQ(env.recorded.out.size(), 2u);
+}
+
+TEST(LinkPolicyPacing, WhatThePageSendsOutByItselfReachesTheBrowserOncePerSpanAndIsCancelledAlways) {
+  const std::string kept = "Not opened in the browser, asked for without the learner's action: ";
+  struct Road {
+    std::string name;
+    std::string first;      // as reported
+    std::string second;
+    std::string first_out;  // as handed off
+    std::string second_out;
+    std::string detected_line;  // the line the hook writes before handing an address off, for the second
+  } const roads[] = {
+      {"location", "https://reklama.example/1", "https://reklama.example/2", "https://reklama.example/1",
+       "https://reklama.example/2", "External navigation detected: https://reklama.example/2"},
+      {"window.open through the prefix", "qorvelan-external://https//reklama.example/1",
+       "qorvelan-external://https//reklama.example/2", "https://reklama.example/1", "https://reklama.example/2", ""},
+  };
+  for (const Road& road : roads) {
+    RecordingEnv env;
+    LinkPolicy links = policy();
+    EXPECT_FALSE(decide_navigation(unprompted(road.first), links, env)) << road.name;
+    EXPECT_EQ(env.recorded.handed_off, std::vector<std::string>{road.first_out}) << road.name;
+    env = RecordingEnv{};
+    env.time += std::chrono::seconds(3);
+    EXPECT_FALSE(decide_navigation(unprompted(road.second), links, env)) << "still cancelled, " << road.name;
+    EXPECT_EQ(env.recorded.handed_off, std::vector<std::string>{}) << road.name;
+    EXPECT_EQ(env.recorded.err, std::vector<std::string>{kept + road.second_out}) << road.name;
+    std::vector<std::string> out{"Navigation to: " + road.second};
+    if (!road.detected_line.empty()) out.push_back(road.detected_line);
+    EXPECT_EQ(env.recorded.out, out) << "no line says it is being opened, " << road.name;
+    // The learner's click goes at once all the same, and the service stays in the window.
+    EXPECT_FALSE(decide_navigation(clicked(road.second), links, env)) << road.name;
+    EXPECT_EQ(env.recorded.handed_off, std::vector<std::string>{road.second_out}) << road.name;
+    EXPECT_TRUE(decide_navigation(unprompted("https://qorvelan.uz/testlar"), links, env)) << road.name;
+  }
+}
+
+TEST(LinkPolicyPacing, AWindowTheLearnerDidNotAskForOpensNothingAndLaunchesNothing) {
+  RecordingEnv env;
+  LinkPolicy links = policy();
+  const std::string refused = "Refused a new window asked for without the learner's action: ";
+  struct Case {
+    std::string address;
+    std::vector<std::string> err;
+  } const cases[] = {
+      {"https://qorvelan.uz/testlar", {refused + "https://qorvelan.uz/testlar"}},
+      // The second refusal in the same span is only counted.
+      {"https://reklama.example/", {}},
+  };
+  for (const Case& c : cases) {
+    env = RecordingEnv{};
+    EXPECT_EQ(decide_new_window(unprompted(c.address), links, env), NewWindowAnswer::deny) << c.address;
+    EXPECT_EQ(env.recorded.handed_off, std::vector<std::string>{}) << c.address;
+    EXPECT_EQ(env.recorded.out, std::vector<std::string>{"New window request: " + c.address});
+    EXPECT_EQ(env.recorded.err, c.err) << c.address;
+  }
+
+  // With the learner's click: an inside window opens, an outside address goes to the browser, three
+  // clicks three times.
+  env = RecordingEnv{};
+  EXPECT_EQ(decide_new_window(clicked("https://qorvelan.uz/testlar"), links, env), NewWindowAnswer::allow);
+  for (int click = 0; click < 3; ++click) {
+    EXPECT_EQ(decide_new_window(clicked("https://reklama.example/"), links, env), NewWindowAnswer::deny);
+  }
+  EXPECT_EQ(env.recorded.handed_off, std::vector<std::string>(3, "https://reklama.example/"));
+  EXPECT_EQ(env.recorded.err, std::vector<std::string>{});
+
+  // One click, and the page's timers ask for more windows in its name: one window.
+  env = RecordingEnv{};
+  env.time += std::chrono::seconds(20);
+  framework::PageRequest click = clicked("https://qorvelan.uz/testlar");
+  EXPECT_EQ(decide_new_window(click, links, env), NewWindowAnswer::allow);
+  click.address = parsed("https://qorvelan.uz/reklama");
+  EXPECT_EQ(decide_new_window(click, links, env), NewWindowAnswer::deny);
+  EXPECT_EQ(env.recorded.err,
+            (std::vector<std::string>{"Refused new windows asked for without the learner's action since then: 1 more",
+                                      refused + "https://qorvelan.uz/reklama"}))
+      << "the refusal counted quietly before is told now, with the new one";
+}
+
+TEST(LinkPolicyPacing, OneClickHandsOneAddressOverAtOnceAndWhatItsTimersAddWaitsItsTurn) {
+  RecordingEnv env;
+  LinkPolicy links = policy();
+  framework::PageRequest click = clicked("https://tolov.example/pay");
+  EXPECT_FALSE(decide_navigation(click, links, env));
+  // Timers the click set, still the learner's for the engine, send more: the view's one unprompted
+  // address goes, the rest wait.
+  for (int timer = 1; timer <= 5; ++timer) {
+    click.address = parsed("https://reklama.example/" + std::to_string(timer));
+    EXPECT_FALSE(decide_navigation(click, links, env));
+  }
+  EXPECT_EQ(env.recorded.handed_off, (std::vector<std::string>{"https://tolov.example/pay", "https://reklama.example/1"}));
 }
 
 TEST(RestoreWrappedAddress, PutsBackTheColonTheEngineDropped) {

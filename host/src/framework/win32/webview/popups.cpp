@@ -205,9 +205,9 @@ tl::expected<void, std::string> Popups::Popup::watch_view() {
   // page sends the window after it is judged like any navigation.
   if (made_by_opener(address_)) {
     hooks.on_navigation = [made = std::string(address_.href()), judge = std::move(hooks.on_navigation)](
-                              const url::Url& address) {
-      if (address.href() == made) return true;
-      return judge ? judge(address) : true;
+                              const PageRequest& request) {
+      if (request.address.href() == made) return true;
+      return judge ? judge(request) : true;
     };
   }
   if (auto attached = attach_view_hooks(view_, std::make_shared<const ViewHooks>(std::move(hooks))); !attached) {

@@ -1,12 +1,15 @@
 #include "framework/win32/webview/view_setup.hpp"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "base/os_error.hpp"
 #include "base/utf.hpp"
 #include "framework/platform.hpp"
 #include "framework/rules/address_judgement.hpp"
+#include "framework/rules/learner_actions.hpp"
 #include "framework/win32/webview/com_handler.hpp"
 #include "framework/win32/webview/hresult_text.hpp"
 #include "framework/win32/webview/runtime_strings.hpp"
@@ -34,6 +37,17 @@ std::optional<std::string> reported_uri(Args* args) {
   LPWSTR uri = nullptr;
   if (FAILED(args->get_Uri(&uri))) return std::nullopt;
   return take_string(uri);
+}
+
+// Whether the learner's action started this hop of a navigation; what the runtime cannot say is no one's.
+bool learners_hop(ICoreWebView2NavigationStartingEventArgs* args, LearnerActions& actions) {
+  BOOL user_initiated = FALSE;
+  BOOL redirected = FALSE;
+  UINT64 load = 0;
+  if (FAILED(args->get_IsUserInitiated(&user_initiated))) user_initiated = FALSE;
+  if (FAILED(args->get_IsRedirected(&redirected))) redirected = TRUE;
+  if (FAILED(args->get_NavigationId(&load))) return user_initiated != FALSE && redirected == FALSE;
+  return actions.hop(std::to_string(load), user_initiated != FALSE, redirected != FALSE);
 }
 
 }  // namespace
@@ -142,10 +156,20 @@ tl::expected<void, std::string> attach_fullscreen_watch(const ComPtr<ICoreWebVie
 
 tl::expected<void, std::string> attach_view_hooks(const ComPtr<ICoreWebView2>& view,
                                                   std::shared_ptr<const ViewHooks> hooks) {
+  // The view's number for the hooks, and which of its loads the learner started. The runtime raises
+  // NavigationStarting again for each hop of a redirect, with the load's number and its first hop's word
+  // on the learner's action; a hop counts as the learner's only when its first hop did.
+  struct Judged {
+    std::uint64_t number = new_view_number();
+    LearnerActions actions;
+  };
+  auto judged = std::make_shared<Judged>();
   auto navigation = Handler<ICoreWebView2NavigationStartingEventHandler>::make(
-      [hooks](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+      [hooks, judged](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
         if (args == nullptr) return S_OK;
-        if (!judge_navigation(reported_uri(args), hooks->on_navigation)) {
+        const bool learners = learners_hop(args, judged->actions);
+        if (!judge_navigation({.address = reported_uri(args), .user_initiated = learners, .view = judged->number},
+                              hooks->on_navigation)) {
           args->put_Cancel(TRUE);
           if (hooks->navigation_stopped) hooks->navigation_stopped();
         }
@@ -156,17 +180,20 @@ tl::expected<void, std::string> attach_view_hooks(const ComPtr<ICoreWebView2>& v
     return tl::unexpected("cannot judge the web view's navigations: " + base::os_error_text(added));
   }
 
+  // The runtime's popup blocker is off for a hosted view: the hook refuses what the learner did not ask for.
   auto new_window = Handler<ICoreWebView2NewWindowRequestedEventHandler>::make(
-      [hooks](ICoreWebView2* opener, ICoreWebView2NewWindowRequestedEventArgs* args) {
+      [hooks, judged](ICoreWebView2* opener, ICoreWebView2NewWindowRequestedEventArgs* args) {
         if (args == nullptr) return S_OK;
+        BOOL user_initiated = FALSE;
+        if (FAILED(args->get_IsUserInitiated(&user_initiated))) user_initiated = FALSE;
         // A document the page makes itself (window.open() filled later, a blob of a certificate) is
         // judged by the page that asks.
         const std::string opener_page = opener != nullptr ? page_address(opener) : std::string();
-        const NewWindowJudgement judged = judge_new_window(
-            reported_uri(args), hooks->on_new_window,
-            opener_page.empty() ? std::nullopt : std::optional<std::string_view>(opener_page));
-        if (judged.answer == NewWindowAnswer::allow && judged.address && hooks->host_new_window) {
-          hooks->host_new_window(opener, args, *judged.address);
+        const NewWindowJudgement window = judge_new_window(
+            {.address = reported_uri(args), .user_initiated = user_initiated != FALSE, .view = judged->number},
+            hooks->on_new_window, opener_page.empty() ? std::nullopt : std::optional<std::string_view>(opener_page));
+        if (window.answer == NewWindowAnswer::allow && window.address && hooks->host_new_window) {
+          hooks->host_new_window(opener, args, *window.address);
         } else {
           // Handled without a new window: nothing opens.
           args->put_Handled(TRUE);
